@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "foundation/Stream/FileBinaryWriter.h"
+#include "platform/File.h"
+
+namespace Mirev::Stream::Win32 {
+
+// Writes a file that is always created anew. Each write first extends the
+// file to its new end, then writes and flushes the data.
+class Win32BinaryStreamWriter : public FileBinaryWriter {
+public:
+    explicit Win32BinaryStreamWriter(const std::string& fileName);
+
+    int Write(const void* source, uint64_t length) override;
+    int WriteAll(const void* source, uint64_t length) override;
+    int Poll() override;
+
+    bool IsOpen() const { return file_.IsOpen(); }
+    uint64_t TotalWritten() const { return total_; }
+    void Close() { file_.Close(); }
+
+private:
+    platform::File file_;
+    uint64_t total_ = 0;
+    int state_ = kStreamDone;
+};
+
+}  // namespace Mirev::Stream::Win32

@@ -1,0 +1,17 @@
+#include "foundation/Spec/StartUpInformation.h"
+
+namespace Mirev::Spec {
+
+const std::string& StartUpInformation::Directory(int slot) const
+{
+    static const std::string kNone;
+    return slot >= 0 && slot < kSlotCount ? directories_[slot] : kNone;
+}
+
+void StartUpInformation::SetDirectory(int slot, std::string path)
+{
+    if (slot >= 0 && slot < kSlotCount)
+        directories_[slot] = std::move(path);
+}
+
+}  // namespace Mirev::Spec

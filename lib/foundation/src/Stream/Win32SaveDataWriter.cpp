@@ -1,0 +1,51 @@
+#include "foundation/Stream/Win32SaveDataWriter.h"
+
+#include "foundation/Stream/FilePath.h"
+#include "platform/FileSystem.h"
+
+namespace Mirev::Stream::Win32 {
+
+Win32SaveDataWriter::Win32SaveDataWriter(const std::string& targetPath)
+    : FileBinaryWriter(ResolveFileName(targetPath)),
+      inner_(new Win32BinaryStreamWriter(TemporaryPath()))
+{
+}
+
+bool Win32SaveDataWriter::IsOpen() const
+{
+    return inner_ && inner_->IsOpen();
+}
+
+int Win32SaveDataWriter::Status() const
+{
+    return inner_ ? kStreamDone : kStreamFailed;
+}
+
+int Win32SaveDataWriter::WriteAll(const void* source, uint64_t length)
+{
+    if (!IsOpen())
+        return Abandon();
+    if (inner_->WriteAll(source, length) != kStreamDone)
+        return Abandon();
+    inner_->Close();
+    inner_.Reset();
+    if (!platform::RenameReplace(TemporaryPath(), TargetPath())) {
+        platform::RemoveFile(TemporaryPath());
+        return kStreamFailed;
+    }
+    return kStreamDone;
+}
+
+int Win32SaveDataWriter::Abandon()
+{
+    if (inner_) {
+        const bool created = inner_->IsOpen();
+        inner_->Close();
+        inner_.Reset();
+        if (created)
+            platform::RemoveFile(TemporaryPath());
+    }
+    return kStreamFailed;
+}
+
+}  // namespace Mirev::Stream::Win32

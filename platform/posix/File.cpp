@@ -1,0 +1,127 @@
+#include "platform/File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "ErrorState.h"
+
+namespace platform {
+namespace {
+
+// pread/pwrite move at most about 2 GiB per call on Linux.
+constexpr uint64_t kMaxTransfer = 1u << 30;
+
+int OpenFlags(File::Mode mode)
+{
+    switch (mode) {
+    case File::Mode::ReadExisting:
+        return O_RDONLY;
+    case File::Mode::CreateTruncate:
+        return O_WRONLY | O_CREAT | O_TRUNC;
+    case File::Mode::ReadWriteCreate:
+        return O_RDWR | O_CREAT;
+    }
+    return O_RDONLY;
+}
+
+}  // namespace
+
+File File::Open(const std::string& path, Mode mode)
+{
+    int fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return detail::Fail(File());
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        detail::SetLastError(EISDIR);
+        return File();
+    }
+    return File(fd);
+}
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+File::~File()
+{
+    Close();
+}
+
+void File::Close()
+{
+    if (handle_ >= 0)
+        ::close(std::exchange(handle_, -1));
+}
+
+int64_t File::ReadAt(void* destination, uint64_t length, uint64_t offset) const
+{
+    auto* out = static_cast<unsigned char*>(destination);
+    uint64_t done = 0;
+    while (done < length) {
+        const size_t piece = static_cast<size_t>(std::min(length - done, kMaxTransfer));
+        const ssize_t n = ::pread(handle_, out + done, piece, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return detail::Fail(int64_t{-1});
+        }
+        if (n == 0)
+            break;
+        done += static_cast<uint64_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+bool File::WriteAt(const void* source, uint64_t length, uint64_t offset) const
+{
+    const auto* in = static_cast<const unsigned char*>(source);
+    uint64_t done = 0;
+    while (done < length) {
+        const size_t piece = static_cast<size_t>(std::min(length - done, kMaxTransfer));
+        const ssize_t n = ::pwrite(handle_, in + done, piece, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return detail::Fail(false);
+        }
+        done += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+std::optional<uint64_t> File::Size() const
+{
+    struct stat info {};
+    if (::fstat(handle_, &info) != 0)
+        return detail::Fail(std::optional<uint64_t>());
+    return static_cast<uint64_t>(info.st_size);
+}
+
+bool File::Resize(uint64_t size) const
+{
+    if (::ftruncate(handle_, static_cast<off_t>(size)) != 0)
+        return detail::Fail(false);
+    return true;
+}
+
+bool File::Flush() const
+{
+    if (::fdatasync(handle_) != 0)
+        return detail::Fail(false);
+    return true;
+}
+
+}  // namespace platform

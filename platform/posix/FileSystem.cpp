@@ -1,0 +1,171 @@
+#include "platform/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "ErrorState.h"
+#include "platform/File.h"
+
+namespace platform {
+namespace {
+
+std::string ParentDirectory(const std::string& path)
+{
+    const auto slash = path.find_last_of(kPathSeparator);
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A rename is durable only once the directory entry itself is on disk.
+void SyncDirectoryOf(const std::string& path)
+{
+    const int fd = ::open(ParentDirectory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::string TemporaryNameBeside(const std::string& path)
+{
+    return path + ".zarn-" + std::to_string(::getpid()) + ".tmp";
+}
+
+// Copies the bytes and permission bits of `from` into a new file `to`.
+bool CopyContents(const std::string& from, const std::string& to)
+{
+    File source = File::Open(from, File::Mode::ReadExisting);
+    if (!source.IsOpen())
+        return false;
+    File target = File::Open(to, File::Mode::CreateTruncate);
+    if (!target.IsOpen())
+        return false;
+    struct stat info {};
+    if (::stat(from.c_str(), &info) == 0)
+        ::chmod(to.c_str(), info.st_mode & 07777);
+
+    std::vector<unsigned char> buffer(1 << 20);
+    uint64_t offset = 0;
+    for (;;) {
+        const int64_t n = source.ReadAt(buffer.data(), buffer.size(), offset);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (!target.WriteAt(buffer.data(), static_cast<uint64_t>(n), offset))
+            return false;
+        offset += static_cast<uint64_t>(n);
+    }
+    return target.Flush();
+}
+
+// Copy to a temporary name beside `to`, then rename it into place.
+bool CopyThenRename(const std::string& from, const std::string& to)
+{
+    const std::string temporary = TemporaryNameBeside(to);
+    if (!CopyContents(from, temporary) || ::rename(temporary.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        detail::SetLastError(error);
+        return false;
+    }
+    SyncDirectoryOf(to);
+    return true;
+}
+
+}  // namespace
+
+bool IsAbsolutePath(const std::string& path)
+{
+    return !path.empty() && path.front() == kPathSeparator;
+}
+
+std::string JoinPath(const std::string& directory, const std::string& name)
+{
+    if (directory.empty())
+        return name;
+    std::string joined = directory;
+    if (joined.back() != kPathSeparator)
+        joined += kPathSeparator;
+    size_t start = 0;
+    while (start < name.size() && name[start] == kPathSeparator)
+        ++start;
+    return joined + name.substr(start);
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return detail::Fail(false);
+    return S_ISREG(info.st_mode);
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return detail::Fail(false);
+    return S_ISDIR(info.st_mode);
+}
+
+std::optional<uint64_t> FileSize(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return detail::Fail(std::optional<uint64_t>());
+    if (!S_ISREG(info.st_mode)) {
+        detail::SetLastError(EISDIR);
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(info.st_size);
+}
+
+bool RenameReplace(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        SyncDirectoryOf(to);
+        return true;
+    }
+    if (errno != EXDEV)
+        return detail::Fail(false);
+    if (!CopyThenRename(from, to))
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
+{
+    struct stat info {};
+    if (failIfExists && ::lstat(to.c_str(), &info) == 0) {
+        detail::SetLastError(EEXIST);
+        return false;
+    }
+    return CopyThenRename(from, to);
+}
+
+bool CreateDirectories(const std::string& directory)
+{
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) {
+        detail::SetLastError(error.value());
+        return false;
+    }
+    return DirectoryExists(directory);
+}
+
+bool RemoveFile(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0)
+        return detail::Fail(false);
+    return true;
+}
+
+}  // namespace platform
