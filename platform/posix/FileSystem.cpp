@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -166,6 +167,43 @@ bool RemoveFile(const std::string& path)
     if (::unlink(path.c_str()) != 0)
         return detail::Fail(false);
     return true;
+}
+
+std::vector<std::pair<std::string, std::string>> ListFilesRecursively(const std::string& directory)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::error_code error;
+    fs::recursive_directory_iterator it(directory, fs::directory_options::skip_permission_denied, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        std::error_code statusError;
+        if (!it->is_regular_file(statusError))
+            continue;
+        const std::string full = it->path().string();
+        files.emplace_back(it->path().lexically_relative(directory).generic_string(), full);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::optional<std::string> SafeRelativePath(const std::string& name)
+{
+    if (name.empty() || name.find(':') != std::string::npos || name.find('\0') != std::string::npos)
+        return std::nullopt;
+    std::string path = name;
+    for (char& c : path)
+        if (c == '\\')
+            c = kPathSeparator;
+    for (size_t start = 0;;) {
+        const size_t end = path.find(kPathSeparator, start);
+        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..")
+            return std::nullopt;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return path;
 }
 
 }  // namespace platform

@@ -3,38 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <vector>
 
 #include "platform/UserPaths.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
-namespace {
-
-// Sets environment variables for one test and restores them afterwards.
-class ScopedEnvironment {
-public:
-    void Set(const char* name, const std::string& value)
-    {
-        const char* old = std::getenv(name);
-        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-}  // namespace
+using testsupport::ScopedEnvironment;
 
 TEST(UserPaths, DocumentsComeFromUserDirsElseHome)
 {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -33,5 +35,16 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 bool CreateDirectories(const std::string& directory);
 
 bool RemoveFile(const std::string& path);
+
+// Every regular file below `directory`, as (path relative to it with "/"
+// separators, full path), sorted by relative path. Unreadable parts are
+// skipped; a missing directory gives nothing.
+std::vector<std::pair<std::string, std::string>> ListFilesRecursively(const std::string& directory);
+
+// A file name from a downloaded list ("data\\a.pak" or "data/a.pak") as a
+// relative path with this system's separators. Nothing when the name is
+// empty, absolute, names a drive or stream (":"), or has an empty, "." or
+// ".." part: such a name could write outside the directory it is joined to.
+std::optional<std::string> SafeRelativePath(const std::string& name);
 
 }  // namespace platform

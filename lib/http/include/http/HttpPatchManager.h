@@ -1,0 +1,141 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/Algorithm/Function.h"
+#include "foundation/SmartPointer/SharedObject.h"
+#include "foundation/Threadings/ScopedLock.h"
+#include "http/DownloadList.h"
+#include "http/HttpSession.h"
+#include "http/HttpWriteFile.h"
+
+namespace Mirev::Http {
+
+// One event of a list download.
+struct sManagerInfo {
+    enum Type : int32_t {
+        kStarting = 0,
+        kListArrived = 1,
+        kComparing = 2,
+        kCompared = 3,           // value: bytes of all queued files
+        kDownloading = 4,
+        kFileData = 5,
+        kFileBufferWritten = 6,
+        kFileDone = 7,           // verified (or copied from the local source)
+        kAllDone = 8,
+        kCancelled = 9,
+        kListHttpStatus = 10,
+        kFileHttpStatus = 11,
+        kWriteFailed = 12,
+        kNetworkError = 13,      // also a file copy-only mode cannot find (404)
+        kVerificationFailed = 14,
+    };
+
+    int32_t type = 0;
+    const char* name = nullptr;  // a file path or the list path
+    int64_t size = 0;
+    int64_t total = 0;
+    int64_t value = 0;
+};
+
+// Downloads the files of a list one after another: fetches the list, skips
+// files already present and matching in up to three directories, copies from
+// a local source when it can, downloads the rest, verifies each by size and
+// digest and retries failed verifications (ten failures end the run).
+//
+// Events arrive on the transport's threads, or on the caller's thread for the
+// steps it runs itself. Every run ends with exactly one of 8 to 14. Do not
+// destroy the manager from inside an event; destroying it stops the run and
+// no event follows.
+class HttpPatchManager {
+public:
+    using Callback = Algorithm::FxnHolder1<int, sManagerInfo>;
+    static constexpr int kMaxVerificationFailures = 10;
+
+    // A full run. Without a download directory files go to the installed one.
+    HttpPatchManager(const std::string& listUrl, const std::string& localListPath, const std::string& fileBaseUrl,
+                     const std::string& downloadDirectory, const std::string& installedDirectory, Callback callback);
+    // For owners that fetch the lists themselves and add them with AddList.
+    HttpPatchManager(const std::string& installedDirectory, Callback callback);
+    ~HttpPatchManager();
+    HttpPatchManager(const HttpPatchManager&) = delete;
+    HttpPatchManager& operator=(const HttpPatchManager&) = delete;
+
+    void SetLocalSource(const std::string& directory);
+    void SetCheckDirectory(const std::string& directory);
+    // One excluded name per line; false when the file cannot be read.
+    bool LoadExclusionList(const std::string& path);
+    void SetDownloadEverything(bool everything) { downloadEverything_ = everything; }
+    void SetCopyOnly(bool copyOnly) { copyOnly_ = copyOnly; }
+    void SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs);
+
+    // Takes effect at the next step. Thread-safe.
+    void Cancel() { cancel_ = true; }
+    int GetEntryCount() const { return entryCount_; }
+    int GetCheckedCount() const { return checkedCount_; }
+    int GetRetryCount() const { return retryCount_; }
+    // Lines of the lists that were never used, as "name: reason". Read after
+    // event 3.
+    std::vector<std::string> RejectedEntries() const;
+
+    bool Start();
+    bool AddList(const std::string& localListPath, const std::string& fileBaseUrl);
+    bool CheckAndDownload(bool readOwnList);
+
+private:
+    int OnListEvent(sWriteInfo info);
+    int OnFileEvent(sWriteInfo info);
+    void Compare();
+    bool Matches(const std::map<std::string, std::string>& present, const DownloadEntry& entry) const;
+    bool CopyFromLocalSource(const DownloadEntry& entry, const std::string& target);
+    bool Verify(const sWriteInfo& info) const;
+    void ProcessQueue();
+    void StartCurrent();
+    void Notify(int32_t type, const std::string& name, int64_t size = 0, int64_t total = 0, int64_t value = 0);
+    void NotifyFrom(int32_t type, const sWriteInfo& info);
+    std::unique_ptr<HttpWriteFile> MakeWriter(const SmartPointer::SharedPtr<HttpSession>& session);
+
+    const std::string listUrl_;
+    const std::string localListPath_;
+    const std::string fileBaseUrl_;
+    std::string downloadDirectory_;
+    const std::string installedDirectory_;
+    bool secondDirectory_;
+    std::string localSource_;
+    std::string checkDirectory_;
+    std::map<std::string, std::string> checkFiles_;
+    std::set<std::string> excluded_;
+    platform::http::Timeouts timeouts_;
+
+    std::map<std::string, DownloadEntry> entries_;
+    DownloadListReport listReport_;
+    std::deque<DownloadEntry> queue_;
+    DownloadEntry current_;
+
+    std::atomic<bool> cancel_{false};
+    bool downloadEverything_ = false;
+    bool copyOnly_ = false;
+    std::atomic<int> entryCount_{0};
+    std::atomic<int> checkedCount_{0};
+    std::atomic<int> retryCount_{0};
+
+    mutable Threadings::CriticalSection lock_;  // lists, comparison, queue
+    Threadings::CriticalSection callbackLock_;  // the owner's callback
+    Callback callback_;
+    bool closing_ = false;
+    std::string nameText_;
+
+    SmartPointer::SharedPtr<HttpSession> listSession_;
+    std::unique_ptr<HttpWriteFile> listWriter_;
+    SmartPointer::SharedPtr<HttpSession> fileSession_;
+    std::unique_ptr<HttpWriteFile> fileWriter_;
+};
+
+}  // namespace Mirev::Http

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/Algorithm/Function.h"
+#include "foundation/Crypt/MD5.h"
+#include "foundation/SmartPointer/SharedObject.h"
+#include "foundation/Stream/Win32BinaryStreamWriter.h"
+#include "http/AccessInfo.h"
+#include "http/HttpAccess.h"
+#include "http/HttpSession.h"
+
+namespace Mirev::Http {
+
+class HttpWriteFile;
+
+// One notification of a file download.
+struct sWriteInfo {
+    enum Type : int32_t {
+        kData = 0,        // bytes arrived (numbers as in sAccessInfo)
+        kBufferWritten = 1,
+        kCompleted = 2,   // last bytes written, file closed, digest finished
+        kHttpStatus = 3,  // value: the status
+        kWriteFailed = 4,
+        kError = 5,       // value: the WinHTTP error number
+    };
+
+    int32_t type = 0;
+    const char* path = nullptr;
+    int64_t size = 0;
+    int64_t total = 0;
+    int64_t value = 0;
+    HttpWriteFile* source = nullptr;
+    char tag[56] = {};
+    int64_t userValue = 0;
+    int32_t reserved = 0;
+};
+
+// Downloads one URL into one local file, optionally computing its MD5 on the
+// way. In an asynchronous session notifications arrive on the transport's
+// threads; in a synchronous session Start downloads the whole file.
+class HttpWriteFile {
+public:
+    using Callback = Algorithm::FxnHolder1<int, sWriteInfo>;
+
+    enum State : int { kIdle = 0, kRunning = 1, kFinished = 2, kFailed = 4 };
+
+    static constexpr uint32_t kBufferSize = 0x200000;
+    static constexpr size_t kMaxUrlLength = 1023;
+    static constexpr size_t kMaxPathLength = 259;
+
+    explicit HttpWriteFile(SmartPointer::SharedPtr<HttpSession> session);
+    HttpWriteFile(SmartPointer::SharedPtr<HttpSession> session, const std::string& url, const std::string& path);
+    virtual ~HttpWriteFile();
+    HttpWriteFile(const HttpWriteFile&) = delete;
+    HttpWriteFile& operator=(const HttpWriteFile&) = delete;
+
+    void SetUrlAndPath(const std::string& url, const std::string& path);
+    void SetCallback(Callback callback);
+    void EnableMD5();
+    // The digest text of the last completed download, if the digest is on.
+    std::optional<std::string> GetMD5Text() const;
+    void SetTag(const char* text, size_t length);
+    void SetUserValue(int64_t value) { userValue_ = value; }
+    void SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs);
+
+    bool Start();
+    int GetState() const { return state_.load(); }
+    // The value of the request's last record: HTTP status or error number.
+    int64_t GetErrorCode() const { return errorCode_; }
+    // Whether the last Start failed because the local file could not be made.
+    bool StartFailedOnFile() const { return startFailedOnFile_; }
+
+    const std::string& Url() const { return url_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    bool PrepareFile();
+    bool StartSynchronous();
+    int OnAccess(sAccessInfo info);
+    bool WriteChunk(const void* data, int64_t size);
+    void CloseFile();
+    void FailWrite(const sAccessInfo& info);
+    void Report(int32_t type, const sAccessInfo& from);
+
+    SmartPointer::SharedPtr<HttpSession> session_;
+    SmartPointer::SharedPtr<HttpAccess> access_;
+    std::string url_;
+    std::string path_;
+    SmartPointer::SharedPtr<Stream::Win32::Win32BinaryStreamWriter> writer_;
+    Callback callback_;
+    platform::http::Timeouts timeouts_;
+    std::unique_ptr<Crypt::MD5> md5_;
+    std::string md5Text_;
+    char tag_[56] = {};
+    int64_t userValue_ = 0;
+    std::atomic<int> state_{kIdle};
+    int64_t errorCode_ = 0;
+    bool startFailedOnFile_ = false;
+};
+
+}  // namespace Mirev::Http

@@ -1,0 +1,86 @@
+#include "http/FileCheck.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "foundation/Crypt/Crc32.h"
+#include "foundation/Crypt/MD5.h"
+#include "foundation/Stream/Win32BinaryStreamReader.h"
+
+namespace Mirev::Http {
+namespace {
+
+constexpr uint64_t kMinBuffer = 64 * 1024;
+constexpr uint64_t kMaxBuffer = 1024 * 1024;
+constexpr uint64_t kArchiveCheckedBytes = 16384;
+
+// (size / 64 KiB + 1) x 64 KiB, at most 1 MiB; halved while allocation fails.
+std::vector<unsigned char> CheckBuffer(uint64_t fileSize)
+{
+    uint64_t size = std::min(kMaxBuffer, (fileSize / kMinBuffer + 1) * kMinBuffer);
+    for (;;) {
+        try {
+            return std::vector<unsigned char>(size);
+        } catch (const std::bad_alloc&) {
+            if (size / 2 < kMinBuffer)
+                throw;
+            size /= 2;
+        }
+    }
+}
+
+template <class Update>
+bool Digest(const std::string& path, uint64_t limit, Update&& update)
+{
+    Stream::Win32::Win32BinaryStreamReader reader(path);
+    if (!reader.IsOpen())
+        return false;
+    const uint64_t length = std::min(reader.GetSize(), limit);
+    std::vector<unsigned char> buffer = CheckBuffer(length);
+    for (uint64_t done = 0; done < length;) {
+        const uint64_t n = std::min<uint64_t>(buffer.size(), length - done);
+        if (reader.ReadAll(buffer.data(), n) != Stream::kStreamDone)
+            return false;
+        update(buffer.data(), static_cast<size_t>(n));
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> FileMD5Text(const std::string& path)
+{
+    Crypt::MD5 md5;
+    if (!Digest(path, UINT64_MAX, [&md5](const void* data, size_t n) { md5.Update(data, n); }))
+        return std::nullopt;
+    return Crypt::MD5::DigestText(md5.Final());
+}
+
+std::optional<uint32_t> FileCrc32(const std::string& path, uint64_t limit)
+{
+    Crypt::Crc32 crc;
+    if (!Digest(path, limit, [&crc](const void* data, size_t n) { crc.Update(data, n); }))
+        return std::nullopt;
+    return crc.Value();
+}
+
+bool FileMatchesEntry(const std::string& path, const DownloadEntry& entry, bool crcMode)
+{
+    Stream::Win32::Win32BinaryStreamReader reader(path);
+    if (!reader.IsOpen() || reader.GetSize() != entry.size)
+        return false;
+    if (!crcMode) {
+        const auto text = FileMD5Text(path);
+        return text && *text == entry.md5;
+    }
+    char head[4] = {};
+    const bool archive = entry.size >= 4 && reader.ReadAll(head, 4) == Stream::kStreamDone &&
+                         std::memcmp(head, "ICE\0", 4) == 0;
+    const auto crc = FileCrc32(path, archive ? kArchiveCheckedBytes : UINT64_MAX);
+    return crc && *crc == (archive ? entry.quickCrc : entry.crc);
+}
+
+}  // namespace Mirev::Http

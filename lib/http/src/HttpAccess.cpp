@@ -1,0 +1,311 @@
+#include "http/HttpAccess.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "platform/Error.h"
+#include "platform/HttpErrors.h"
+#include "platform/Url.h"
+
+namespace Mirev::Http {
+
+using platform::http::Event;
+using platform::http::Notification;
+using SmartPointer::SharedPtr;
+
+namespace {
+constexpr const char* kFormContentType = "Content-Type: application/x-www-form-urlencoded";
+}
+
+// The state of one running request. It keeps its HttpAccess alive until the
+// transport reports the request closed, because notifications may still come.
+class HttpAccess::sRequsetContext : public SmartPointer::SharedObject {
+public:
+    sRequsetContext(HttpAccess* access, std::unique_ptr<platform::http::Request> request)
+        : access_(access), request_(std::move(request)), url_(access->url_),
+          buffer_(access->bufferSize_), contentLength_(0)
+    {
+    }
+
+    platform::http::Request& Request() { return *request_; }
+
+    void OnNotification(const Notification& notification)
+    {
+        switch (notification.event) {
+        case Event::SendRequestComplete:
+            Step(request_->ReceiveResponse());
+            break;
+        case Event::HeadersAvailable:
+            OnHeaders();
+            break;
+        case Event::DataAvailable:
+            OnDataAvailable(notification.bytes);
+            break;
+        case Event::ReadComplete:
+            OnReadComplete(notification.bytes);
+            break;
+        case Event::RequestError:
+            Finish(Record(sAccessInfo::kError, notification.error));
+            break;
+        case Event::HandleClosing:
+            OnClosing();
+            break;
+        }
+    }
+
+private:
+    sAccessInfo Record(int32_t type, int64_t value = 0) const
+    {
+        sAccessInfo record;
+        record.type = type;
+        record.url = url_.c_str();
+        record.value = value;
+        return record;
+    }
+
+    // A transport call that fails inside the request ends it with type 5.
+    void Step(bool succeeded)
+    {
+        if (!succeeded)
+            Finish(Record(sAccessInfo::kError, platform::LastError()));
+    }
+
+    void Finish(const sAccessInfo& record)
+    {
+        final_ = record;
+        finished_ = true;
+        request_->Close();
+    }
+
+    void OnHeaders()
+    {
+        const int status = request_->StatusCode();
+        if (status != 200 && status != 201) {
+            Finish(Record(sAccessInfo::kHttpStatus, status));
+            return;
+        }
+        contentLength_ = static_cast<int64_t>(request_->ContentLength().value_or(0));
+        Step(request_->QueryDataAvailable());
+    }
+
+    void OnDataAvailable(uint64_t available)
+    {
+        if (inBuffer_ == buffer_.size() && !buffer_.empty()) {
+            sAccessInfo full = Record(sAccessInfo::kBufferFull, contentLength_);
+            full.size = static_cast<int64_t>(inBuffer_);
+            full.total = total_;
+            full.data = buffer_.data();
+            access_->Deliver(full);
+            inBuffer_ = 0;
+        }
+        if (available == 0) {
+            sAccessInfo done = Record(sAccessInfo::kCompleted, contentLength_);
+            done.size = static_cast<int64_t>(inBuffer_);
+            done.total = total_;
+            done.data = buffer_.data();
+            Finish(done);
+            return;
+        }
+        // Never ask for more than the free part of the buffer; the rest comes
+        // in the next round.
+        const uint64_t want = std::min<uint64_t>(available, buffer_.size() - inBuffer_);
+        Step(request_->ReadData(buffer_.data() + inBuffer_, want));
+    }
+
+    void OnReadComplete(uint64_t bytes)
+    {
+        inBuffer_ += bytes;
+        total_ += static_cast<int64_t>(bytes);
+        sAccessInfo read = Record(sAccessInfo::kReadCompleted, contentLength_);
+        read.size = static_cast<int64_t>(bytes);
+        read.total = total_;
+        access_->Deliver(read);
+        Step(request_->QueryDataAvailable());
+    }
+
+    // The last notification: from here on nothing refers to this context or
+    // its HttpAccess, so both may go once the final record is delivered.
+    void OnClosing()
+    {
+        SharedPtr<sRequsetContext> self(std::move(self_));
+        SharedPtr<HttpAccess> access(std::move(keepAlive_));
+        if (finished_ && !aborted_)
+            access->Deliver(final_);
+    }
+
+    friend class HttpAccess;
+    HttpAccess* access_;
+    // Held from the start of an asynchronous request until it has closed.
+    SharedPtr<sRequsetContext> self_;
+    SharedPtr<HttpAccess> keepAlive_;
+    std::unique_ptr<platform::http::Request> request_;
+    std::string url_;
+    std::vector<unsigned char> buffer_;
+    size_t inBuffer_ = 0;
+    int64_t total_ = 0;
+    int64_t contentLength_;
+    bool finished_ = false;
+    std::atomic<bool> aborted_{false};
+    sAccessInfo final_;
+};
+
+HttpAccess::HttpAccess(SharedPtr<HttpSession> session, const std::string& url, uint32_t bufferSize)
+    : session_(std::move(session)), bufferSize_(bufferSize)
+{
+    SetUrl(url);
+}
+
+HttpAccess::~HttpAccess()
+{
+    if (context_)
+        context_->Request().Close();
+}
+
+void HttpAccess::SetUrl(const std::string& url)
+{
+    url_ = url.substr(0, kMaxUrlLength);
+}
+
+void HttpAccess::SetCallback(Callback callback)
+{
+    Threadings::ScopedLock guard(lock_);
+    callback_ = std::move(callback);
+}
+
+void HttpAccess::Abort()
+{
+    if (context_) {
+        context_->aborted_ = true;
+        context_->Request().Close();
+    }
+}
+
+void HttpAccess::SetHeaders(const std::string& headers)
+{
+    headers_ = headers;
+}
+
+void HttpAccess::SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs)
+{
+    timeouts_ = {resolveMs, connectMs, sendMs, receiveMs};
+}
+
+void HttpAccess::Deliver(const sAccessInfo& record)
+{
+    Threadings::ScopedLock guard(lock_);
+    if (callback_)
+        callback_(record);
+}
+
+bool HttpAccess::RecordFailure(int error)
+{
+    record_ = sAccessInfo();
+    record_.type = sAccessInfo::kError;
+    record_.url = url_.c_str();
+    record_.value = error;
+    return false;
+}
+
+bool HttpAccess::Get()
+{
+    return Start(false);
+}
+
+bool HttpAccess::Post(const std::string& text)
+{
+    body_ = text.substr(0, kMaxBodyLength);
+    return Start(true);
+}
+
+bool HttpAccess::Start(bool post)
+{
+    if (url_.empty())
+        return false;
+    post_ = post;
+    const auto parts = platform::CrackUrl(url_);
+    if (!parts)
+        return RecordFailure(platform::http::kErrorInvalidUrl);
+
+    // A new server needs a new connection; the same one keeps the session's
+    // open connection in use.
+    if (!connection_ || connection_->Host() != parts->host || connection_->Port() != parts->port ||
+        connection_->IsSecure() != parts->secure())
+        connection_ = std::make_unique<platform::http::Connection>(session_->Transport(), parts->secure(),
+                                                                    parts->host, parts->port);
+
+    if (context_)
+        context_->Request().Close();
+    auto request =
+        std::make_unique<platform::http::Request>(*connection_, post ? "POST" : "GET", parts->pathAndQuery);
+    request->SetTimeouts(timeouts_);
+
+    const bool extraHeaders = headers_.size() > 1;
+    const bool async = session_->IsAsynchronous();
+    // A synchronous GET goes out without headers, as it always did.
+    if (post)
+        request->AddHeaders(extraHeaders ? headers_ : kFormContentType);
+    else if (extraHeaders && async)
+        request->AddHeaders(headers_);
+
+    context_ = SharedPtr<sRequsetContext>(new sRequsetContext(this, std::move(request)));
+    platform::http::Request& transport = context_->Request();
+    if (async) {
+        context_->self_ = context_;
+        context_->keepAlive_ = SharedPtr<HttpAccess>(this);
+        sRequsetContext* context = context_.Get();
+        transport.SetCallback([context](const Notification& n) { context->OnNotification(n); });
+    }
+    record_ = sAccessInfo();
+    if (!transport.Send(post ? body_ : std::string())) {
+        const int error = platform::LastError();
+        transport.Close();  // its closing notification releases the context
+        return RecordFailure(error);
+    }
+    if (!async && !transport.ReceiveResponse())
+        return RecordFailure(platform::LastError());
+    return true;
+}
+
+bool HttpAccess::GetStatusCode(int* status)
+{
+    if (!context_)
+        return RecordFailure(platform::http::kErrorIncorrectHandleState);
+    *status = context_->Request().StatusCode();
+    return true;
+}
+
+bool HttpAccess::GetContentLength(uint64_t* length)
+{
+    if (!context_)
+        return RecordFailure(platform::http::kErrorIncorrectHandleState);
+    const auto value = context_->Request().ContentLength();
+    if (!value)
+        return RecordFailure(platform::http::kErrorInvalidServerResponse);
+    *length = *value;
+    return true;
+}
+
+bool HttpAccess::GetRawHeaders(std::string* headers)
+{
+    if (!context_)
+        return RecordFailure(platform::http::kErrorIncorrectHandleState);
+    *headers = context_->Request().RawHeaders();
+    return true;
+}
+
+bool HttpAccess::QueryDataAvailable(uint64_t* available)
+{
+    if (!context_ || !context_->Request().QueryDataAvailable(available))
+        return RecordFailure(context_ ? platform::LastError() : platform::http::kErrorIncorrectHandleState);
+    return true;
+}
+
+bool HttpAccess::ReadData(void* buffer, uint64_t length, uint64_t* read)
+{
+    if (!context_ || !context_->Request().ReadData(buffer, length, read))
+        return RecordFailure(context_ ? platform::LastError() : platform::http::kErrorIncorrectHandleState);
+    return true;
+}
+
+}  // namespace Mirev::Http

@@ -1,0 +1,352 @@
+#include "http/HttpPatchManager.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "foundation/Stream/Win32BinaryStreamReader.h"
+#include "http/FileCheck.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+
+namespace Mirev::Http {
+
+using SmartPointer::SharedPtr;
+using Threadings::ScopedLock;
+
+namespace {
+
+std::optional<std::string> ReadTextFile(const std::string& path)
+{
+    Stream::Win32::Win32BinaryStreamReader reader(path);
+    if (!reader.IsOpen())
+        return std::nullopt;
+    std::string text(reader.GetSize(), '\0');
+    if (reader.ReadAll(text.data(), text.size()) != Stream::kStreamDone)
+        return std::nullopt;
+    return text;
+}
+
+std::map<std::string, std::string> IndexDirectory(const std::string& directory)
+{
+    std::map<std::string, std::string> index;
+    if (directory.empty())
+        return index;
+    for (auto& [relative, full] : platform::ListFilesRecursively(directory))
+        index.emplace(std::move(relative), std::move(full));
+    return index;
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    const auto slash = path.find_last_of(platform::kPathSeparator);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+HttpPatchManager::HttpPatchManager(const std::string& listUrl, const std::string& localListPath,
+                                   const std::string& fileBaseUrl, const std::string& downloadDirectory,
+                                   const std::string& installedDirectory, Callback callback)
+    : listUrl_(listUrl), localListPath_(localListPath), fileBaseUrl_(fileBaseUrl),
+      downloadDirectory_(downloadDirectory.empty() ? installedDirectory : downloadDirectory),
+      installedDirectory_(installedDirectory),
+      secondDirectory_(!downloadDirectory.empty() && downloadDirectory != installedDirectory),
+      callback_(std::move(callback))
+{
+}
+
+HttpPatchManager::HttpPatchManager(const std::string& installedDirectory, Callback callback)
+    : HttpPatchManager({}, {}, {}, {}, installedDirectory, std::move(callback))
+{
+}
+
+HttpPatchManager::~HttpPatchManager()
+{
+    cancel_ = true;
+    {
+        // After this no event reaches the owner.
+        ScopedLock guard(callbackLock_);
+        closing_ = true;
+    }
+    {
+        // Let queue processing in progress finish; later steps see the cancel.
+        ScopedLock guard(lock_);
+    }
+    listWriter_.reset();
+    fileWriter_.reset();
+}
+
+void HttpPatchManager::SetLocalSource(const std::string& directory)
+{
+    localSource_ = directory;
+}
+
+void HttpPatchManager::SetCheckDirectory(const std::string& directory)
+{
+    checkDirectory_ = directory;
+    checkFiles_ = IndexDirectory(directory);
+}
+
+bool HttpPatchManager::LoadExclusionList(const std::string& path)
+{
+    const auto text = ReadTextFile(path);
+    if (!text)
+        return false;
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            excluded_.insert(line);
+    }
+    return true;
+}
+
+void HttpPatchManager::SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs)
+{
+    timeouts_ = {resolveMs, connectMs, sendMs, receiveMs};
+}
+
+std::vector<std::string> HttpPatchManager::RejectedEntries() const
+{
+    ScopedLock guard(lock_);
+    return listReport_.rejected;
+}
+
+void HttpPatchManager::Notify(int32_t type, const std::string& name, int64_t size, int64_t total, int64_t value)
+{
+    ScopedLock guard(callbackLock_);
+    if (closing_)
+        return;
+    nameText_ = name;
+    sManagerInfo info;
+    info.type = type;
+    info.name = nameText_.c_str();
+    info.size = size;
+    info.total = total;
+    info.value = value;
+    callback_(info);
+}
+
+void HttpPatchManager::NotifyFrom(int32_t type, const sWriteInfo& info)
+{
+    Notify(type, info.path ? info.path : "", info.size, info.total, info.value);
+}
+
+std::unique_ptr<HttpWriteFile> HttpPatchManager::MakeWriter(const SharedPtr<HttpSession>& session)
+{
+    auto writer = std::make_unique<HttpWriteFile>(session);
+    writer->SetTimeouts(timeouts_.resolveMs, timeouts_.connectMs, timeouts_.sendMs, timeouts_.receiveMs);
+    return writer;
+}
+
+bool HttpPatchManager::Start()
+{
+    Notify(sManagerInfo::kStarting, localListPath_);
+    listSession_ = SharedPtr<HttpSession>(new HttpSession(HttpSession::kAsynchronous, false));
+    listWriter_ = MakeWriter(listSession_);
+    listWriter_->SetUrlAndPath(listUrl_, localListPath_);
+    listWriter_->SetCallback(Algorithm::Bind(&HttpPatchManager::OnListEvent, this));
+    return listWriter_->Start();
+}
+
+int HttpPatchManager::OnListEvent(sWriteInfo info)
+{
+    switch (info.type) {
+    case sWriteInfo::kCompleted:
+        NotifyFrom(cancel_ ? sManagerInfo::kCancelled : sManagerInfo::kListArrived, info);
+        if (!cancel_)
+            CheckAndDownload(true);
+        break;
+    case sWriteInfo::kHttpStatus:
+        NotifyFrom(sManagerInfo::kListHttpStatus, info);
+        break;
+    case sWriteInfo::kWriteFailed:
+        NotifyFrom(sManagerInfo::kWriteFailed, info);
+        break;
+    case sWriteInfo::kError:
+        NotifyFrom(sManagerInfo::kNetworkError, info);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+bool HttpPatchManager::AddList(const std::string& localListPath, const std::string& fileBaseUrl)
+{
+    const auto text = ReadTextFile(localListPath);
+    if (!text)
+        return false;
+    ScopedLock guard(lock_);
+    ReadDownloadList(*text, fileBaseUrl, excluded_, entries_, listReport_);
+    return true;
+}
+
+bool HttpPatchManager::CheckAndDownload(bool readOwnList)
+{
+    ScopedLock guard(lock_);
+    Notify(sManagerInfo::kComparing, localListPath_);
+    if (readOwnList && !AddList(localListPath_, fileBaseUrl_)) {
+        Notify(sManagerInfo::kWriteFailed, localListPath_, 0, 0, platform::LastError());
+        return false;
+    }
+    Compare();
+
+    int64_t totalBytes = 0;
+    for (const DownloadEntry& entry : queue_)
+        totalBytes += static_cast<int64_t>(entry.size);
+    Notify(sManagerInfo::kCompared, localListPath_, 0, 0, totalBytes);
+    if (cancel_) {
+        Notify(sManagerInfo::kCancelled, localListPath_);
+        return false;
+    }
+    Notify(sManagerInfo::kDownloading, localListPath_);
+    if (queue_.empty()) {
+        Notify(sManagerInfo::kAllDone, localListPath_);
+        return true;
+    }
+    fileSession_ = SharedPtr<HttpSession>(new HttpSession(HttpSession::kAsynchronous, false));
+    fileWriter_ = MakeWriter(fileSession_);
+    fileWriter_->SetCallback(Algorithm::Bind(&HttpPatchManager::OnFileEvent, this));
+    ProcessQueue();
+    return true;
+}
+
+bool HttpPatchManager::Matches(const std::map<std::string, std::string>& present, const DownloadEntry& entry) const
+{
+    const auto it = present.find(entry.relativePath);
+    return it != present.end() && FileMatchesEntry(it->second, entry, listReport_.crcMode);
+}
+
+void HttpPatchManager::Compare()
+{
+    const auto installed = IndexDirectory(installedDirectory_);
+    const auto downloaded = secondDirectory_ ? IndexDirectory(downloadDirectory_) : decltype(installed)();
+    entryCount_ = static_cast<int>(entries_.size());
+    checkedCount_ = 0;
+    queue_.clear();
+    for (const auto& [name, entry] : entries_) {
+        const bool present = !downloadEverything_ &&
+                             (Matches(installed, entry) || (secondDirectory_ && Matches(downloaded, entry)) ||
+                              (!checkDirectory_.empty() && Matches(checkFiles_, entry)));
+        if (!present)
+            queue_.push_back(entry);
+        ++checkedCount_;
+    }
+}
+
+bool HttpPatchManager::CopyFromLocalSource(const DownloadEntry& entry, const std::string& target)
+{
+    std::string sourceName = entry.relativePath;
+    if (sourceName.size() > 4 && sourceName.compare(sourceName.size() - 4, 4, ".pat") == 0)
+        sourceName.resize(sourceName.size() - 4);
+    const std::string source = platform::JoinPath(localSource_, sourceName);
+    if (!FileMatchesEntry(source, entry, listReport_.crcMode))
+        return false;
+    const std::string directory = DirectoryOf(target);
+    if (!directory.empty())
+        platform::CreateDirectories(directory);
+    return platform::CopyFile(source, target, false) && FileMatchesEntry(target, entry, listReport_.crcMode);
+}
+
+void HttpPatchManager::ProcessQueue()
+{
+    ScopedLock guard(lock_);
+    while (!queue_.empty()) {
+        if (cancel_) {
+            Notify(sManagerInfo::kCancelled, current_.name);
+            return;
+        }
+        current_ = queue_.front();
+        queue_.pop_front();
+        const std::string target = platform::JoinPath(downloadDirectory_, current_.relativePath);
+        fileWriter_->SetUrlAndPath(current_.url, target);
+        fileWriter_->SetTag(current_.md5.data(), current_.md5.size());
+        fileWriter_->SetUserValue(static_cast<int64_t>(uint64_t{current_.quickCrc} << 32 | current_.crc));
+
+        if (!localSource_.empty() && CopyFromLocalSource(current_, target)) {
+            const auto size = static_cast<int64_t>(current_.size);
+            Notify(cancel_ ? sManagerInfo::kCancelled : sManagerInfo::kFileDone, target, size, size, size);
+            if (cancel_)
+                return;
+            continue;
+        }
+        if (copyOnly_) {
+            Notify(sManagerInfo::kNetworkError, target, 0, 0, 404);
+            return;
+        }
+        fileWriter_->EnableMD5();
+        StartCurrent();
+        return;
+    }
+    Notify(sManagerInfo::kAllDone, current_.name);
+}
+
+void HttpPatchManager::StartCurrent()
+{
+    if (fileWriter_->Start())
+        return;
+    // Nothing will follow for this file: say why the run ends.
+    const bool fileProblem = fileWriter_->GetState() == HttpWriteFile::kIdle && fileWriter_->StartFailedOnFile();
+    Notify(fileProblem ? sManagerInfo::kWriteFailed : sManagerInfo::kNetworkError, fileWriter_->Path(), 0, 0,
+           fileWriter_->GetErrorCode());
+}
+
+bool HttpPatchManager::Verify(const sWriteInfo& info) const
+{
+    const auto size = platform::FileSize(info.path);
+    // The list's size decides; a missing Content-Length proves nothing.
+    if (!size || *size != current_.size || (info.value > 0 && static_cast<uint64_t>(info.value) != *size))
+        return false;
+    if (listReport_.crcMode) {
+        const auto crc = FileCrc32(info.path);
+        return crc && *crc == current_.crc;
+    }
+    const auto text = fileWriter_->GetMD5Text();
+    return text && *text == current_.md5;
+}
+
+int HttpPatchManager::OnFileEvent(sWriteInfo info)
+{
+    switch (info.type) {
+    case sWriteInfo::kData:
+        NotifyFrom(sManagerInfo::kFileData, info);
+        break;
+    case sWriteInfo::kBufferWritten:
+        NotifyFrom(sManagerInfo::kFileBufferWritten, info);
+        break;
+    case sWriteInfo::kHttpStatus:
+        NotifyFrom(sManagerInfo::kFileHttpStatus, info);
+        break;
+    case sWriteInfo::kWriteFailed:
+        NotifyFrom(sManagerInfo::kWriteFailed, info);
+        break;
+    case sWriteInfo::kError:
+        NotifyFrom(sManagerInfo::kNetworkError, info);
+        break;
+    case sWriteInfo::kCompleted: {
+        ScopedLock guard(lock_);
+        if (cancel_) {
+            NotifyFrom(sManagerInfo::kCancelled, info);
+            break;
+        }
+        if (Verify(info)) {
+            NotifyFrom(sManagerInfo::kFileDone, info);
+            ProcessQueue();
+            break;
+        }
+        if (++retryCount_ >= kMaxVerificationFailures) {
+            Notify(sManagerInfo::kVerificationFailed, info.path, info.size, info.total, retryCount_);
+            break;
+        }
+        StartCurrent();
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+}  // namespace Mirev::Http

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <vector>
+
+#include "foundation/Crypt/MD5.h"
+#include "http/HttpWriteFile.h"
+#include "support/NginxServer.h"
+#include "support/TemporaryDirectory.h"
+
+using namespace Mirev::Http;
+using Mirev::SmartPointer::SharedPtr;
+using testsupport::NginxServer;
+using testsupport::ReadWholeFile;
+
+namespace {
+
+SharedPtr<HttpSession> Session(int mode)
+{
+    return SharedPtr<HttpSession>(new HttpSession(mode, true));
+}
+
+// The types of every notification until the final one.
+struct Downloaded {
+    std::vector<int32_t> types;
+    sWriteInfo last;
+};
+
+Downloaded RunAsync(HttpWriteFile& writer)
+{
+    Downloaded result;
+    std::mutex lock;
+    std::promise<void> done;
+    writer.SetCallback([&](sWriteInfo info) {
+        std::lock_guard guard(lock);
+        result.types.push_back(info.type);
+        result.last = info;
+        if (info.type >= sWriteInfo::kCompleted)
+            done.set_value();
+        return 0;
+    });
+    EXPECT_TRUE(writer.Start());
+    EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    std::lock_guard guard(lock);
+    return result;
+}
+
+// Lowers the file-size limit of this process while it lives; writes beyond it
+// fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{bytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int);
+};
+
+class WriteFile : public ::testing::Test {
+protected:
+    testsupport::TemporaryDirectory root, target;
+    std::string content = testsupport::RandomBytes(5 * 1024 * 1024 + 3, 8);
+    void SetUp() override { root.WriteFile("files/game.dat", content); }
+};
+
+}  // namespace
+
+TEST_F(WriteFile, AsynchronousDownloadWritesTheFileAndItsDigest)
+{
+    NginxServer nginx(root.Path());
+    HttpWriteFile writer(Session(HttpSession::kAsynchronous), nginx.Url("files/game.dat"), target / "a/b/game.dat");
+    writer.EnableMD5();
+    writer.SetTag("tag text", 8);
+    writer.SetUserValue(0x1234567890LL);
+    const Downloaded result = RunAsync(writer);
+
+    ASSERT_EQ(result.types.back(), sWriteInfo::kCompleted);
+    EXPECT_EQ(std::count(result.types.begin(), result.types.end(), sWriteInfo::kBufferWritten), 2)
+        << "5 MiB in 2 MiB buffers";
+    EXPECT_EQ(result.last.total, static_cast<int64_t>(content.size()));
+    EXPECT_STREQ(result.last.tag, "tag text");
+    EXPECT_EQ(result.last.userValue, 0x1234567890LL);
+    EXPECT_EQ(result.last.source, &writer);
+    EXPECT_EQ(writer.GetState(), HttpWriteFile::kFinished);
+    EXPECT_TRUE(ReadWholeFile(target / "a/b/game.dat") == content);
+    EXPECT_EQ(writer.GetMD5Text(), Mirev::Crypt::MD5::Text(content.data(), content.size()));
+}
+
+TEST_F(WriteFile, SynchronousDownloadFinishesBeforeReturning)
+{
+    NginxServer nginx(root.Path());
+    HttpWriteFile writer(Session(0), nginx.Url("files/game.dat"), target / "sync.dat");
+    writer.EnableMD5();
+    ASSERT_TRUE(writer.Start());
+    EXPECT_EQ(writer.GetState(), HttpWriteFile::kFinished);
+    EXPECT_TRUE(ReadWholeFile(target / "sync.dat") == content);
+    EXPECT_EQ(writer.GetMD5Text(), Mirev::Crypt::MD5::Text(content.data(), content.size()));
+
+    HttpWriteFile missing(Session(0), nginx.Url("nothing"), target / "none.dat");
+    EXPECT_FALSE(missing.Start());
+    EXPECT_EQ(missing.GetState(), HttpWriteFile::kFinished);
+    EXPECT_EQ(missing.GetErrorCode(), 404);
+}
+
+TEST_F(WriteFile, StatusAndWriteFailuresAreReported)
+{
+    NginxServer nginx(root.Path());
+    HttpWriteFile missing(Session(HttpSession::kAsynchronous), nginx.Url("nothing"), target / "x");
+    const Downloaded notFound = RunAsync(missing);
+    EXPECT_EQ(notFound.types, std::vector<int32_t>{sWriteInfo::kHttpStatus});
+    EXPECT_EQ(notFound.last.value, 404);
+    EXPECT_EQ(missing.GetErrorCode(), 404);
+
+    FileSizeLimit limit(1024 * 1024);
+    HttpWriteFile full(Session(HttpSession::kAsynchronous), nginx.Url("files/game.dat"), target / "full.dat");
+    const Downloaded diskFull = RunAsync(full);
+    EXPECT_EQ(diskFull.types.back(), sWriteInfo::kWriteFailed);
+    EXPECT_EQ(std::count(diskFull.types.begin(), diskFull.types.end(), sWriteInfo::kWriteFailed), 1);
+    EXPECT_EQ(full.GetState(), HttpWriteFile::kFailed);
+
+    HttpWriteFile fullSync(Session(0), nginx.Url("files/game.dat"), target / "full-sync.dat");
+    EXPECT_FALSE(fullSync.Start());
+    EXPECT_EQ(fullSync.GetState(), HttpWriteFile::kFailed);
+}
+
+TEST_F(WriteFile, StartFailsWhenTheFileCannotBeMade)
+{
+    NginxServer nginx(root.Path());
+    target.WriteFile("blocker", "a file where a directory should be");
+    HttpWriteFile writer(Session(HttpSession::kAsynchronous), nginx.Url("files/game.dat"), target / "blocker/x.dat");
+    EXPECT_FALSE(writer.Start());
+    EXPECT_EQ(writer.GetState(), HttpWriteFile::kIdle);
+    EXPECT_TRUE(writer.StartFailedOnFile());
+}

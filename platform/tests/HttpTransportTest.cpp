@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <vector>
+
+#include "platform/Error.h"
+#include "platform/HttpErrors.h"
+#include "platform/HttpTransport.h"
+#include "support/FreePort.h"
+#include "support/NginxServer.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryDirectory.h"
+#include "support/TestCertificateAuthority.h"
+
+using namespace platform::http;
+using testsupport::NginxServer;
+
+namespace {
+
+// Runs one asynchronous exchange the way the libraries do: each notification
+// takes the next step, reads use a buffer of `readSize` bytes, and the request
+// is closed at the end of the body or on an error.
+struct Exchange {
+    std::vector<Event> events;
+    std::string body;
+    int status = 0;
+    int error = 0;
+    bool readTooMuch = false;
+    int closings = 0;
+    bool eventAfterClosing = false;
+};
+
+Exchange RunExchange(const Session& session, bool secure, uint16_t port, const std::string& path,
+             const std::string& headers = {}, uint64_t readSize = 4096, const Timeouts& timeouts = {},
+             const std::string& host = "127.0.0.1")
+{
+    Connection connection(session, secure, host, port);
+    Request request(connection, "GET", path);
+    Exchange result;
+    std::vector<char> buffer(readSize);
+    uint64_t asked = 0;
+    std::promise<void> closed;
+    std::mutex lock;
+    request.SetTimeouts(timeouts);
+    request.AddHeaders(headers);
+    request.SetCallback([&](const Notification& n) {
+        std::lock_guard guard(lock);
+        if (result.closings > 0)
+            result.eventAfterClosing = true;
+        result.events.push_back(n.event);
+        switch (n.event) {
+        case Event::SendRequestComplete:
+            request.ReceiveResponse();
+            break;
+        case Event::HeadersAvailable:
+            result.status = request.StatusCode();
+            request.QueryDataAvailable();
+            break;
+        case Event::DataAvailable:
+            if (n.bytes == 0) {
+                request.Close();
+            } else {
+                asked = std::min<uint64_t>(n.bytes, buffer.size());
+                request.ReadData(buffer.data(), asked);
+            }
+            break;
+        case Event::ReadComplete:
+            result.readTooMuch |= n.bytes > asked;
+            result.body.append(buffer.data(), n.bytes);
+            request.QueryDataAvailable();
+            break;
+        case Event::RequestError:
+            result.error = n.error;
+            request.Close();
+            break;
+        case Event::HandleClosing:
+            if (++result.closings == 1)
+                closed.set_value();
+            break;
+        }
+    });
+    EXPECT_TRUE(request.Send());
+    EXPECT_EQ(closed.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    std::lock_guard guard(lock);
+    return result;
+}
+
+class Transport : public ::testing::Test {
+protected:
+    testsupport::TemporaryDirectory root;
+    std::string content = testsupport::RandomBytes(3 * 1024 * 1024 + 17, 21);
+    void SetUp() override { root.WriteFile("data/big.bin", content); }
+};
+
+}  // namespace
+
+TEST_F(Transport, AsynchronousGetDeliversTheBodyInOrderAndClosesOnce)
+{
+    NginxServer nginx(root.Path());
+    Session session(Session::Mode::Asynchronous, false);
+    const Exchange result = RunExchange(session, false, nginx.Port(), "/data/big.bin", {}, 10000);
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_TRUE(result.body == content);
+    EXPECT_FALSE(result.readTooMuch) << "a read never exceeds the caller's buffer";
+    EXPECT_EQ(result.closings, 1);
+    EXPECT_FALSE(result.eventAfterClosing);
+    ASSERT_GE(result.events.size(), 4u);
+    EXPECT_EQ(result.events[0], Event::SendRequestComplete);
+    EXPECT_EQ(result.events[1], Event::HeadersAvailable);
+    EXPECT_EQ(result.events.back(), Event::HandleClosing);
+}
+
+TEST_F(Transport, RangesStatusesAndHeaders)
+{
+    NginxServer nginx(root.Path());
+    Session session(Session::Mode::Asynchronous, false);
+
+    const Exchange range = RunExchange(session, false, nginx.Port(), "/data/big.bin", "Range: bytes=10-19");
+    EXPECT_EQ(range.status, 206);
+    EXPECT_EQ(range.body, content.substr(10, 10));
+
+    const Exchange missing = RunExchange(session, false, nginx.Port(), "/nothing-here");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.error, 0);
+}
+
+TEST_F(Transport, SynchronousSessionBlocksOnEachStep)
+{
+    NginxServer nginx(root.Path());
+    Session session(Session::Mode::Synchronous, false);
+    Connection connection(session, false, "127.0.0.1", nginx.Port());
+    Request request(connection, "GET", "/data/big.bin");
+    ASSERT_TRUE(request.Send());
+    ASSERT_TRUE(request.ReceiveResponse());
+    EXPECT_EQ(request.StatusCode(), 200);
+    EXPECT_EQ(request.ContentLength(), content.size());
+    const std::string headers = request.RawHeaders();
+    EXPECT_EQ(headers.rfind("HTTP/1.1 200", 0), 0u) << headers;
+    EXPECT_NE(headers.find("\r\n"), std::string::npos);
+
+    std::string body;
+    std::vector<char> buffer(65536);
+    for (;;) {
+        uint64_t available = 0, read = 0;
+        ASSERT_TRUE(request.QueryDataAvailable(&available));
+        if (available == 0)
+            break;
+        ASSERT_TRUE(request.ReadData(buffer.data(), std::min<uint64_t>(available, buffer.size()), &read));
+        body.append(buffer.data(), read);
+    }
+    EXPECT_TRUE(body == content);
+
+    Connection refused(session, false, "127.0.0.1", testsupport::FreePort());
+    Request failing(refused, "GET", "/");
+    EXPECT_FALSE(failing.Send() && failing.ReceiveResponse());
+    EXPECT_EQ(platform::LastError(), kErrorCannotConnect);
+}
+
+TEST_F(Transport, ConnectionsAreReusedPerSessionAndServer)
+{
+    NginxServer nginx(root.Path());
+    root.WriteFile("a.txt", "a");
+    Session session(Session::Mode::Asynchronous, false);
+    RunExchange(session, false, nginx.Port(), "/a.txt");
+    RunExchange(session, false, nginx.Port(), "/a.txt");
+    EXPECT_EQ(nginx.AcceptedConnections(), 1u);
+
+    Session other(Session::Mode::Asynchronous, false);
+    RunExchange(other, false, nginx.Port(), "/a.txt");
+    EXPECT_EQ(nginx.AcceptedConnections(), 2u) << "sessions do not share connections";
+    RunExchange(session, false, nginx.Port(), "/a.txt", {}, 4096, {}, "localhost");
+    EXPECT_EQ(nginx.AcceptedConnections(), 3u) << "another host name is another server";
+}
+
+TEST_F(Transport, NetworkFailuresCarryWinHttpNumbers)
+{
+    Session session(Session::Mode::Asynchronous, false);
+    const struct {
+        const char* name;
+        std::string host;
+        uint16_t port;
+        int error;
+    } cases[] = {
+        {"connection refused", "127.0.0.1", testsupport::FreePort(), kErrorCannotConnect},
+        {"unknown host", "no-such-host.invalid", 80, kErrorNameNotResolved},
+    };
+    for (const auto& c : cases) {
+        const Exchange result = RunExchange(session, false, c.port, "/", {}, 4096, {}, c.host);
+        EXPECT_EQ(result.error, c.error) << c.name;
+        EXPECT_EQ(result.closings, 1) << c.name;
+        EXPECT_EQ(result.events.front(), Event::RequestError) << c.name;
+    }
+}
+
+TEST_F(Transport, HttpsVerifiesCertificatesAndTrustsTheExtraBundle)
+{
+    testsupport::TestCertificateAuthority authority;
+    NginxServer nginx(root.Path(), {&authority, {}});
+    root.WriteFile("s.txt", "secret");
+
+    testsupport::ScopedEnvironment environment;
+    environment.Unset("ZARN_CA_FILE");
+    {
+        Session session(Session::Mode::Asynchronous, false);
+        EXPECT_EQ(RunExchange(session, true, nginx.Port(), "/s.txt").error, kErrorSecureFailure);
+    }
+    environment.Set("ZARN_CA_FILE", authority.CaFile());
+    {
+        Session session(Session::Mode::Asynchronous, false);
+        const Exchange trusted = RunExchange(session, true, nginx.Port(), "/s.txt");
+        EXPECT_EQ(trusted.status, 200);
+        EXPECT_EQ(trusted.body, "secret");
+        EXPECT_EQ(RunExchange(session, true, nginx.Port(), "/s.txt", {}, 4096, {}, "localhost").status, 200);
+    }
+    testsupport::TestCertificateAuthority stranger;
+    environment.Set("ZARN_CA_FILE", stranger.CaFile());
+    {
+        Session session(Session::Mode::Asynchronous, false);
+        EXPECT_EQ(RunExchange(session, true, nginx.Port(), "/s.txt").error, kErrorSecureFailure);
+    }
+}
+
+TEST_F(Transport, ClosingMidBodyEndsWithOneClosingNotification)
+{
+    NginxServer nginx(root.Path(), {nullptr, "limit_rate 200k;"});
+    Session session(Session::Mode::Asynchronous, false);
+    Connection connection(session, false, "127.0.0.1", nginx.Port());
+    for (int round = 0; round < 5; ++round) {
+        Request request(connection, "GET", "/data/big.bin");
+        std::promise<void> closed;
+        std::atomic<int> closings{0}, afterClose{0};
+        std::vector<char> buffer(4096);
+        request.SetCallback([&](const Notification& n) {
+            if (closings > 0)
+                ++afterClose;
+            switch (n.event) {
+            case Event::SendRequestComplete:
+                request.ReceiveResponse();
+                break;
+            case Event::HeadersAvailable:
+            case Event::ReadComplete:
+                request.QueryDataAvailable();
+                break;
+            case Event::DataAvailable:
+                request.ReadData(buffer.data(), std::min<uint64_t>(n.bytes, buffer.size()));
+                break;
+            case Event::RequestError:
+                break;
+            case Event::HandleClosing:
+                if (++closings == 1)
+                    closed.set_value();
+                break;
+            }
+        });
+        ASSERT_TRUE(request.Send());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * round));
+        request.Close();
+        request.Close();
+        ASSERT_EQ(closed.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(closings.load(), 1);
+        EXPECT_EQ(afterClose.load(), 0);
+    }
+}
