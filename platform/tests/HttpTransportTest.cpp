@@ -1,13 +1,20 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/Error.h"
 #include "platform/HttpErrors.h"
 #include "platform/HttpTransport.h"
+#include "support/ChildProcess.h"
 #include "support/FreePort.h"
 #include "support/NginxServer.h"
 #include "support/ScopedEnvironment.h"
@@ -264,4 +271,66 @@ TEST_F(Transport, ClosingMidBodyEndsWithOneClosingNotification)
         EXPECT_EQ(closings.load(), 1);
         EXPECT_EQ(afterClose.load(), 0);
     }
+}
+
+namespace {
+
+// tinyproxy on a free loopback port, logging every connection it makes.
+class TinyProxy {
+public:
+    TinyProxy() : port_(testsupport::FreePort())
+    {
+        const std::string config = directory_.WriteFile(
+            "tinyproxy.conf", "Port " + std::to_string(port_) + "\nListen 127.0.0.1\nTimeout 30\nLogLevel Info\n" +
+                                  "LogFile \"" + directory_ / "proxy.log" + "\"\nPidFile \"" + directory_ / "pid" +
+                                  "\"\nMaxClients 20\nAllow 127.0.0.1\n");
+        process_ = std::make_unique<testsupport::ChildProcess>(
+            std::vector<std::string>{"tinyproxy", "-d", "-c", config}, directory_ / "output.txt");
+        for (int attempt = 0; attempt < 200 && !Accepts(); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string Log() const { return testsupport::ReadWholeFile(directory_ / "proxy.log"); }
+
+private:
+    bool Accepts() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port_);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return connected;
+    }
+
+    testsupport::TemporaryDirectory directory_;
+    uint16_t port_;
+    std::unique_ptr<testsupport::ChildProcess> process_;
+};
+
+}  // namespace
+
+TEST_F(Transport, DesktopProxySettingsCarryTheRequests)
+{
+    NginxServer nginx(root.Path());
+    root.WriteFile("via-proxy.txt", "proxied");
+    TinyProxy proxy;
+    testsupport::ScopedEnvironment environment;
+    environment.Set("http_proxy", proxy.Url());
+    environment.Unset("no_proxy");
+    environment.Unset("NO_PROXY");
+
+    Session system(Session::Mode::Asynchronous, true);
+    const Exchange proxied = RunExchange(system, false, nginx.Port(), "/via-proxy.txt");
+    EXPECT_EQ(proxied.body, "proxied");
+    const std::string log = proxy.Log();
+    EXPECT_NE(log.find("Established connection to host \"127.0.0.1\""), std::string::npos) << log;
+
+    Session direct(Session::Mode::Asynchronous, false);
+    const size_t before = proxy.Log().size();
+    EXPECT_EQ(RunExchange(direct, false, nginx.Port(), "/via-proxy.txt").body, "proxied");
+    EXPECT_EQ(proxy.Log().size(), before) << "a session that ignores the settings goes direct";
 }

@@ -206,7 +206,9 @@ void HttpWriteFile::FailWrite(const sAccessInfo& info)
     errorCode_ = platform::LastError();
     // The rest of the body has nowhere to go.
     access_->Abort();
-    Report(sWriteInfo::kWriteFailed, info);
+    sAccessInfo failure = info;
+    failure.value = errorCode_;  // the system's reason says more than the length
+    Report(sWriteInfo::kWriteFailed, failure);
 }
 
 int HttpWriteFile::OnAccess(sAccessInfo info)

@@ -11,6 +11,7 @@
 #include "foundation/Crypt/MD5.h"
 #include "http/HttpPatchManager.h"
 #include "support/FaultServer.h"
+#include "support/FileSizeLimit.h"
 #include "support/FreePort.h"
 #include "support/NginxServer.h"
 #include "support/TemporaryDirectory.h"
@@ -276,4 +277,12 @@ TEST_F(PatchManager, FailuresEndWithTheirKinds)
         EXPECT_EQ(run.Wait(), c.expected) << c.name;
         EXPECT_EQ(run.finalValue(), c.value) << c.name;
     }
+
+    testsupport::FileSizeLimit diskFull(100000);
+    EventLog run;
+    HttpPatchManager manager(nginx.Url("list.txt"), downloads / "l.txt", nginx.Url("files/"), "", installed.Path(),
+                             run.Callback());
+    ASSERT_TRUE(manager.Start());
+    EXPECT_EQ(run.Wait(), sManagerInfo::kWriteFailed);
+    EXPECT_EQ(run.finalValue(), EFBIG);
 }

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <future>
@@ -9,6 +7,7 @@
 
 #include "foundation/Crypt/MD5.h"
 #include "http/HttpWriteFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/NginxServer.h"
 #include "support/TemporaryDirectory.h"
 
@@ -48,28 +47,6 @@ Downloaded RunAsync(HttpWriteFile& writer)
     std::lock_guard guard(lock);
     return result;
 }
-
-// Lowers the file-size limit of this process while it lives; writes beyond it
-// fail as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{bytes, saved_.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int);
-};
 
 class WriteFile : public ::testing::Test {
 protected:
@@ -126,7 +103,7 @@ TEST_F(WriteFile, StatusAndWriteFailuresAreReported)
     EXPECT_EQ(notFound.last.value, 404);
     EXPECT_EQ(missing.GetErrorCode(), 404);
 
-    FileSizeLimit limit(1024 * 1024);
+    testsupport::FileSizeLimit limit(1024 * 1024);
     HttpWriteFile full(Session(HttpSession::kAsynchronous), nginx.Url("files/game.dat"), target / "full.dat");
     const Downloaded diskFull = RunAsync(full);
     EXPECT_EQ(diskFull.types.back(), sWriteInfo::kWriteFailed);

@@ -25,7 +25,7 @@ struct sWriteInfo {
         kBufferWritten = 1,
         kCompleted = 2,   // last bytes written, file closed, digest finished
         kHttpStatus = 3,  // value: the status
-        kWriteFailed = 4,
+        kWriteFailed = 4, // value: the system error code
         kError = 5,       // value: the WinHTTP error number
     };
 
