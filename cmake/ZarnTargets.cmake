@@ -6,6 +6,20 @@ if(ZARN_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzzing needs clang's libFuzzer. Everything of ours gets coverage
+# instrumentation and the sanitizers, so the fuzzers see inside the libraries.
+if(ZARN_FUZZ)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        set(ZARN_FUZZ_ACTIVE ON)
+        add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                            -fno-sanitize-recover=undefined)
+        add_link_options(-fsanitize=address,undefined)
+        add_custom_target(fuzzers)
+    else()
+        message(WARNING "ZARN_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++); no fuzzers are built")
+    endif()
+endif()
+
 function(zarn_warnings target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
@@ -37,4 +51,19 @@ function(zarn_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} test_support GTest::gtest GTest::gtest_main GTest::gmock)
     zarn_warnings(${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
+
+# zarn_fuzzer(name SOURCES ... DEPENDS ...): one libFuzzer target, named
+# *_fuzzer so scripts/fuzz.sh finds it. Nothing unless ZARN_FUZZ is on with
+# clang. The "fuzzers" target builds them all.
+function(zarn_fuzzer name)
+    if(NOT ZARN_FUZZ_ACTIVE)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    zarn_warnings(${name})
+    add_dependencies(fuzzers ${name})
 endfunction()

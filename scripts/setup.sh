@@ -10,7 +10,7 @@ else
 fi
 
 packages=(
-    build-essential g++ clang cmake ninja-build pkg-config git ca-certificates
+    build-essential g++ clang libclang-rt-14-dev cmake ninja-build pkg-config git ca-certificates
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-webengine-dev
     libcurl4-openssl-dev libproxy-dev libssl-dev zlib1g-dev

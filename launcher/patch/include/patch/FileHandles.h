@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/File.h"
+
+namespace Vorn {
+
+// A read handle owned by one verifier; closed when it goes.
+class Reader {
+public:
+    explicit Reader(const std::string& path) : file_(platform::File::Open(path, platform::File::Mode::ReadExisting)) {}
+    bool IsOpen() const { return file_.IsOpen(); }
+    const platform::File& File() const { return file_; }
+
+private:
+    platform::File file_;
+};
+
+// A write handle shared by the transfers that fill one file, each at its own
+// positions; the file closes when the last holder lets go. Thread-safe.
+class Writer {
+public:
+    // Creates (or empties) the file; with `size` it is pre-sized so that
+    // concurrent range writes never extend it.
+    static std::shared_ptr<Writer> Create(const std::string& path, int64_t size = -1);
+
+    bool WriteAt(const void* data, uint64_t length, uint64_t position) const
+    {
+        return file_.WriteAt(data, length, position);
+    }
+
+private:
+    explicit Writer(platform::File file) : file_(std::move(file)) {}
+    platform::File file_;
+};
+
+}  // namespace Vorn

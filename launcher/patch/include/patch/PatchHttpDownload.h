@@ -1,0 +1,120 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "patch/Condition.h"
+#include "patch/Digest.h"
+#include "patch/FileHandles.h"
+#include "patch/PatchEntry.h"
+#include "patch/PatchHttpSession.h"
+#include "platform/HttpTransport.h"
+
+namespace Vorn {
+
+class PatchHttpDownloadParallel;
+
+// Result codes of a transfer; any other value is the HTTP status itself.
+enum TransferCode : int32_t {
+    kTransferSucceeded = 0,
+    kTransferCancelled = 1,
+    kDigestMismatch = 2,
+    kBadUrlOrOptions = 4,
+    kNoConnection = 6,
+    kRequestNotOpened = 7,
+    kRequestNotSent = 8,
+    kHeaderNotAdded = 9,
+    kUnknownRequestError = 10,
+    kReadNotStarted = 11,
+    kQueryAfterHeadersFailed = 12,
+    kStatusNotQueried = 13,
+    kReceiveNotStarted = 14,
+    kShortRead = 15,
+    kQueryAfterReadFailed = 16,
+    kFileNotWritten = 17,
+};
+
+// The transfer code for a request error reported with a WinHTTP number.
+int32_t TransferCodeForRequestError(int error);
+
+// One transfer of one file, or of one byte range of it. The bytes are hashed
+// while they stream in and written at explicit positions through a shared
+// Writer. Notifications run on the transport's threads; the engine's threads
+// start, wait, cancel and read the state, code and bytes written.
+class PatchHttpDownload {
+public:
+    enum State : int32_t { kSucceeded = 0, kCreated = 1, kCancelled = 2, kFailed = 3, kRunning = 4 };
+    static constexpr uint32_t kDefaultBufferSize = 0x200000;
+
+    PatchHttpDownload(const HttpConnect& connect, const PatchEntry& entry, bool md5);
+    // Closes a running request and waits for it to be gone.
+    ~PatchHttpDownload();
+    PatchHttpDownload(const PatchHttpDownload&) = delete;
+    PatchHttpDownload& operator=(const PatchHttpDownload&) = delete;
+
+    void SetTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
+    void SetBufferSize(uint32_t bytes) { bufferSize_ = bytes; }
+    // For a segment of a split transfer: its range, file and parent.
+    void SetRange(int64_t first, int64_t last, std::shared_ptr<Writer> writer, PatchHttpDownloadParallel* parent);
+
+    // Downloads into the entry's temporary path under `baseDirectory` (or the
+    // file handed in by a split transfer).
+    void StartToFile(const std::string& baseDirectory, const std::string& baseUrl);
+    // Downloads and discards the body.
+    void StartWithoutFile(const std::string& baseUrl);
+
+    // Blocks while the transfer runs.
+    void Wait();
+    // The same, for at most `timeout`; false when it still runs.
+    bool WaitFor(std::chrono::milliseconds timeout);
+    // Stops the transfer and waits until its request is gone.
+    void Cancel();
+
+    int32_t GetState() const { return state_.load(); }
+    int32_t GetCode() const { return code_.load(); }
+    uint32_t BytesWritten() const { return bytesWritten_.load(); }
+    const std::string& FilePath() const { return path_; }
+
+private:
+    void Send(const std::string& baseUrl);
+    void OnNotification(const platform::http::Notification& notification);
+    std::optional<int32_t> Handle(const platform::http::Notification& notification);
+    bool Flush();
+    void Finish(int32_t code);
+    void WakeWaiters();
+
+    const HttpConnect& connect_;
+    PatchEntry entry_;
+    Digest digest_;
+    std::string extraHeader_;
+    int timeoutMs_ = 30000;
+    uint32_t bufferSize_ = kDefaultBufferSize;
+
+    std::atomic<int32_t> state_{kCreated};
+    std::atomic<int32_t> code_{0};
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> finalized_{false};  // the final state is decided once
+    bool closed_ = false;  // under lock_
+
+    std::unique_ptr<platform::http::Connection> connection_;
+    std::unique_ptr<platform::http::Request> request_;
+    std::vector<unsigned char> buffer_;
+    size_t fill_ = 0;
+    uint64_t requested_ = 0;
+    std::atomic<uint32_t> bytesWritten_{0};
+    std::shared_ptr<Writer> writer_;
+    std::string path_;
+    uint64_t position_ = 0;
+    PatchHttpDownloadParallel* parent_ = nullptr;
+
+    std::mutex lock_;
+    Condition condition_;
+};
+
+}  // namespace Vorn

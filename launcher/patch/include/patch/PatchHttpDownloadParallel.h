@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "patch/Condition.h"
+#include "patch/PatchHttpDownload.h"
+
+namespace Vorn {
+
+// A large file fetched as several concurrent byte ranges into one pre-sized
+// file. The segments carry no digest: the assembled file is verified after.
+class PatchHttpDownloadParallel {
+public:
+    PatchHttpDownloadParallel(const PatchEntry& entry, const HttpConnect& connect, int segments, bool md5);
+    virtual ~PatchHttpDownloadParallel();
+
+    void SetTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
+    void SetBufferSize(uint32_t bytes) { bufferSize_ = bytes; }
+
+    void Start(const std::string& baseDirectory, const std::string& baseUrl);
+
+    // Running while any segment runs; then failed, cancelled or succeeded.
+    int32_t GetState() const;
+    // Its own code, else the first failed segment's.
+    int32_t GetCode() const;
+    uint64_t BytesWritten() const;
+    const std::string& FilePath() const { return path_; }
+
+    void Wait();
+    bool WaitFor(std::chrono::milliseconds timeout);
+    void CancelAll();
+    // Ends the segments and closes the file.
+    void Finish();
+
+    // Called by the segments on every notification.
+    virtual void Wake();
+
+private:
+    PatchEntry entry_;
+    const HttpConnect& connect_;
+    int segmentCount_;
+    bool md5_;
+    int timeoutMs_ = 30000;
+    uint32_t bufferSize_ = PatchHttpDownload::kDefaultBufferSize;
+    std::string path_;
+    std::shared_ptr<Writer> writer_;
+    std::vector<std::unique_ptr<PatchHttpDownload>> segments_;
+    std::atomic<int32_t> code_{0};
+    mutable std::mutex lock_;
+    Condition condition_;
+};
+
+}  // namespace Vorn

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "patch/Condition.h"
+#include "patch/PatchCache.h"
+#include "patch/PatchEntry.h"
+#include "patch/PatchHttpDownload.h"
+#include "patch/PatchHttpSession.h"
+#include "patch/PatchList.h"
+#include "patch/PatchWorker.h"
+#include "patch/Thread.h"
+
+namespace Vorn {
+
+// Engine result codes besides the transfer codes.
+enum EngineCode : int32_t {
+    kEngineSucceeded = 0,
+    kEngineCancelled = 1,
+    kListTransferNotCreated = 18,
+    kListMissing = 19,
+    kListUnreadable = 20,
+    kListEmpty = 21,
+    kVerifierNotCreated = 22,
+    kReplaceFailed = 23,
+    kNoManager = 24,
+};
+
+// One update of the installation: downloads and parses the patch list, checks
+// every entry with the check workers, fetches what is not good with the
+// download workers, installs each file by moving its verified ".pat" onto the
+// installed name, and rewrites the verified-entry cache after a success.
+// Runs on a controller thread of its own; callers poll the counters.
+class PatchManager : public Thread {
+public:
+    enum Status : int32_t { kSucceeded = 0, kCancelled = 2, kFailed = 3, kRunning = 4 };
+    enum Phase : int32_t { kCheckPhase = 1, kDownloadPhase = 2 };
+
+    PatchManager();
+    // Stops the run if it is still going and ends every thread.
+    ~PatchManager() override;
+
+    // A management value (ThreadNum and friends) as a worker count.
+    static int MapThreadSetting(int value, int processors);
+
+    // Configuration, before Start.
+    void SetListName(const std::string& name) { listName_ = name; }
+    void SetSecondDirectory(const std::string& directory) { secondDirectory_ = directory; }
+    void SetCheckWorkers(int count) { checkWorkers_ = count; }
+    void SetDownloadWorkers(int count) { downloadWorkers_ = count; }
+    void SetSegments(int count) { segments_ = count; }
+    void SetTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
+    void SetAttempts(int attempts) { attempts_ = attempts; }
+    void SetBufferSize(uint32_t bytes) { bufferSize_ = bytes; }
+    void SetSplitThreshold(int64_t bytes) { splitThreshold_ = bytes; }
+    void SetCachePath(const std::string& path) { cachePath_ = path; }
+    void EnableCache(bool enabled) { cacheEnabled_ = enabled; }
+
+    // Ignored while running. The URLs end with '/'.
+    void Start(const std::string& masterUrl, const std::string& baseDirectory, const std::string& patchUrl);
+    void Cancel();
+    void Pause();
+    void Resume();
+    // Only workers 0 to n take new entries and no split transfer starts; -1
+    // lifts the limit.
+    void Limit(int n);
+
+    int32_t GetStatus() const { return status_.load(); }
+    int32_t GetPhase() const { return phase_.load(); }
+    int32_t GetResultCode() const;
+    int32_t GetSystemErrorCode() const;
+    std::string GetErrorText() const;
+    int32_t Entries() const { return totals_.entries.load(); }
+    int32_t GEntries() const { return totals_.gEntries.load(); }
+    int32_t GDone() const { return gDone_.load(); }
+    int32_t Processed() const { return processed_.load(); }
+    int32_t Done() const { return done_.load(); }
+    int32_t GoodAtCheck() const { return goodAtCheck_.load(); }
+    int32_t Downloaded() const { return downloaded_.load(); }
+    int64_t TotalBytes() const { return totals_.TotalBytes(); }
+    int64_t BytesDone() const;
+    int32_t PhaseCount() const { return phaseCount_.load(); }
+    // Bytes of the files the workers handle right now.
+    uint64_t CurrentFilesProgress() const;
+    // Entries each worker of the current phase has taken, by worker index.
+    std::vector<int> EntriesTakenPerWorker() const;
+
+private:
+    friend class PatchWorker;
+    enum ControllerState { kListTransfer = 1, kWorkersRunning = 3, kSwitching = 4, kStopCancelled = 5,
+                           kStopSucceeded = 6, kStopFailed = 7 };
+    static constexpr int kNone = -1;
+    static constexpr int kStopped = -2;
+
+    bool Run() override;
+    bool RunListTransfer();
+    bool RunWorkers();
+    void SwitchToDownload();
+    void StartWorkers(PatchWorker::Mode mode, int count);
+    void StopWorkers();
+    void FailController(int32_t code, const std::string& text);
+    void Finish(Status status);
+
+    // For the workers.
+    int NextEntry(int workerIndex, PatchEntry* entry);
+    void Fail(int32_t code, const std::string& text, int32_t systemError = 0);
+    void Checked(int index, bool good);
+    void Installed(int index);
+    void CountDone(const PatchEntry& entry);  // under lock_
+    bool StopRequested() const { return stop_.load(); }
+    bool LimitInForce() const;
+
+    // Configuration.
+    std::string listName_ = "patchlist.txt";
+    std::string secondDirectory_;
+    int checkWorkers_;
+    int downloadWorkers_;
+    int segments_;
+    int timeoutMs_ = 30000;
+    int attempts_ = 10;
+    uint32_t bufferSize_ = 0x200000;
+    int64_t splitThreshold_ = 0xA00000;
+    std::string cachePath_;
+    bool cacheEnabled_ = false;
+    std::string masterUrl_, baseDirectory_, patchUrl_;
+
+    // Run data.
+    HttpSession session_;
+    HttpConnect connect_;
+    std::unique_ptr<PatchHttpDownload> listTransfer_;
+    std::vector<PatchEntry> entries_;
+    bool md5Mode_ = false;
+    PatchListTotals totals_;
+    PatchCache cache_;
+    std::vector<std::unique_ptr<PatchWorker>> workers_;
+    PatchWorker::Mode workerMode_ = PatchWorker::kCheck;
+    ControllerState controllerState_ = kListTransfer;
+
+    // Guarded by lock_: hand-out index, stop flag, paused flag, limit.
+    mutable std::mutex lock_;
+    Condition condition_;
+    size_t nextIndex_ = 0;
+    std::atomic<bool> stop_{false};
+    bool paused_ = false;
+    int limit_ = -1;
+
+    mutable std::mutex errorLock_;
+    int32_t resultCode_ = 0;
+    int32_t systemError_ = 0;
+    std::string errorText_;
+
+    mutable std::mutex bytesDoneLock_;
+    int64_t bytesDone_ = 0;
+
+    std::atomic<int32_t> status_{kSucceeded};
+    std::atomic<int32_t> phase_{kCheckPhase};
+    std::atomic<int32_t> gDone_{0};
+    std::atomic<int32_t> processed_{0};
+    std::atomic<int32_t> done_{0};
+    std::atomic<int32_t> goodAtCheck_{0};
+    std::atomic<int32_t> downloaded_{0};
+    std::atomic<int32_t> phaseCount_{0};
+};
+
+}  // namespace Vorn

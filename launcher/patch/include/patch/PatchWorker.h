@@ -1,0 +1,52 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "patch/PatchEntry.h"
+#include "patch/Thread.h"
+
+namespace Vorn {
+
+class PatchManager;
+
+class PatchWorkerInterface : public Thread {
+public:
+    // Bytes of the current file handled so far.
+    virtual uint32_t CurrentFileProgress() const = 0;
+};
+
+// One check or download worker: takes entries from the manager until none
+// are left or the run stops.
+class PatchWorker : public PatchWorkerInterface {
+public:
+    enum Mode : int { kCheck = 2, kDownload = 3 };
+
+    PatchWorker(PatchManager& manager, Mode mode, int index) : manager_(manager), mode_(mode), index_(index) {}
+    ~PatchWorker() override { Join(); }
+
+    uint32_t CurrentFileProgress() const override { return progress_.load(); }
+    int Index() const { return index_; }
+    // Entries this worker has taken so far.
+    int EntriesTaken() const { return taken_.load(); }
+
+protected:
+    bool Run() override;
+
+private:
+    enum class Outcome { Good, NotGood, Cancelled };
+
+    bool Check(int index, const PatchEntry& entry);
+    bool Download(int index, const PatchEntry& entry);
+    Outcome Verify(const PatchEntry& entry, const std::string& baseDirectory, const std::string* explicitPath);
+    // The last failure code, kTransferSucceeded, or kTransferCancelled.
+    int32_t Fetch(const PatchEntry& entry);
+
+    PatchManager& manager_;
+    Mode mode_;
+    int index_;
+    std::atomic<uint32_t> progress_{0};
+    std::atomic<int> taken_{0};
+};
+
+}  // namespace Vorn

@@ -1,0 +1,25 @@
+#include "patch/HttpAck.h"
+
+#include <cstring>
+
+#include "patch/PatchHttpDownload.h"
+
+namespace Vorn {
+
+bool HttpAck::Check(const std::string& baseUrl, int timeoutMs)
+{
+    HttpSession session;
+    HttpConnect connect;
+    if (!session.Open() || !connect.Connect(session, baseUrl))
+        return false;
+    PatchEntry probe;
+    std::strcpy(probe.name, "version.ver");
+    probe.source = 'p';
+    PatchHttpDownload transfer(connect, probe, false);
+    transfer.SetTimeout(timeoutMs);
+    transfer.StartWithoutFile(baseUrl);
+    transfer.Wait();
+    return transfer.GetState() == PatchHttpDownload::kSucceeded;
+}
+
+}  // namespace Vorn

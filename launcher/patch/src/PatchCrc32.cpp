@@ -1,0 +1,85 @@
+#include "patch/PatchCrc32.h"
+
+#include <algorithm>
+
+#include "patch/PatchPaths.h"
+
+namespace Vorn {
+
+PatchCrc32::PatchCrc32(const PatchEntry& entry, bool md5, uint32_t bufferSize, std::optional<std::string> explicitPath,
+                       const std::string& baseDirectory)
+    : entry_(entry),
+      path_(explicitPath ? *explicitPath : InstalledPath(baseDirectory, entry)),
+      bufferSize_(std::max<uint32_t>(bufferSize, 4096)),
+      digest_(md5)
+{
+}
+
+void PatchCrc32::End(int32_t state, int32_t code)
+{
+    reader_.reset();
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    code_ = code;
+    int32_t running = kRunning;
+    state_.compare_exchange_strong(running, state);
+}
+
+void PatchCrc32::Begin()
+{
+    state_ = kRunning;
+    if (cancel_) {
+        End(kCancelled, kCodeCancelled);
+        return;
+    }
+    reader_ = std::make_unique<Reader>(path_);
+    const auto size = reader_->IsOpen() ? reader_->File().Size() : std::nullopt;
+    // A missing file and a wrong size are decided without reading anything.
+    if (!size || entry_.size < 0 || *size != static_cast<uint64_t>(entry_.size)) {
+        End(kNotGood, kMismatch);
+        return;
+    }
+    size_ = *size;
+    buffer_.resize(static_cast<size_t>(std::min<uint64_t>(bufferSize_, std::max<uint64_t>(size_, 1))));
+    digest_.Reset();
+}
+
+void PatchCrc32::Step()
+{
+    if (state_ != kRunning)
+        return;
+    if (cancel_) {
+        End(kCancelled, kCodeCancelled);
+        return;
+    }
+    if (offset_ < size_) {
+        const uint64_t want = std::min<uint64_t>(buffer_.size(), size_ - offset_);
+        const int64_t got = reader_->File().ReadAt(buffer_.data(), want, offset_);
+        if (got != static_cast<int64_t>(want)) {
+            End(kNotGood, kReadError);
+            return;
+        }
+        digest_.Update(buffer_.data(), static_cast<size_t>(want));
+        offset_ += want;
+        processed_ += static_cast<uint32_t>(want);
+        if (offset_ < size_)
+            return;
+    }
+    const bool match = digest_.Text() == entry_.Hash();
+    End(match ? kGood : kNotGood, match ? kNone : kMismatch);
+}
+
+void PatchCrc32::Cancel()
+{
+    cancel_ = true;
+}
+
+int32_t PatchCrc32::RunToEnd()
+{
+    Begin();
+    while (state_ == kRunning)
+        Step();
+    return state_;
+}
+
+}  // namespace Vorn

@@ -1,0 +1,243 @@
+#include "patch/PatchHttpDownload.h"
+
+#include "patch/PatchHttpDownloadParallel.h"
+#include "patch/PatchPaths.h"
+#include "platform/HttpErrors.h"
+#include "platform/Url.h"
+
+namespace Vorn {
+
+using platform::http::Event;
+using platform::http::Notification;
+
+int32_t TransferCodeForRequestError(int error)
+{
+    using namespace platform::http;
+    switch (error) {
+    case kErrorNotEnoughMemory: return 41;
+    case kErrorInvalidParameter: return 42;
+    case kErrorTimeout: return 39;
+    case kErrorInternalError: return 31;
+    case kErrorInvalidUrl: return 32;
+    case kErrorUnrecognizedScheme: return 40;
+    case kErrorNameNotResolved: return 34;
+    case kErrorShutdown: return 38;
+    case kErrorLoginFailure: return 33;
+    case kErrorOperationCancelled: return 35;
+    case kErrorIncorrectHandleType: return 30;
+    case kErrorIncorrectHandleState: return 29;
+    case kErrorCannotConnect: return 26;
+    case kErrorConnectionError: return 28;
+    case kErrorResendRequest: return 43;
+    case kErrorClientAuthCertNeeded: return 27;
+    case kErrorSecureFailure: return 37;
+    case kErrorChunkedEncodingHeaderSizeOverflow: return 36;
+    default: return kUnknownRequestError;
+    }
+}
+
+PatchHttpDownload::PatchHttpDownload(const HttpConnect& connect, const PatchEntry& entry, bool md5)
+    : connect_(connect), entry_(entry), digest_(md5)
+{
+}
+
+PatchHttpDownload::~PatchHttpDownload()
+{
+    if (!request_)
+        return;
+    request_->Close();
+    std::unique_lock lock(lock_);
+    condition_.Wait(lock, [this] { return closed_; });
+}
+
+void PatchHttpDownload::SetRange(int64_t first, int64_t last, std::shared_ptr<Writer> writer,
+                                 PatchHttpDownloadParallel* parent)
+{
+    extraHeader_ = "Range: bytes=" + std::to_string(first) + "-" + std::to_string(last);
+    writer_ = std::move(writer);
+    position_ = static_cast<uint64_t>(first);
+    parent_ = parent;
+}
+
+void PatchHttpDownload::StartToFile(const std::string& baseDirectory, const std::string& baseUrl)
+{
+    state_ = kRunning;
+    if (!writer_) {
+        path_ = TemporaryPath(baseDirectory, entry_);
+        writer_ = Writer::Create(path_);
+        if (!writer_) {
+            Finish(kFileNotWritten);
+            return;
+        }
+    }
+    Send(baseUrl);
+}
+
+void PatchHttpDownload::StartWithoutFile(const std::string& baseUrl)
+{
+    state_ = kRunning;
+    Send(baseUrl);
+}
+
+void PatchHttpDownload::Send(const std::string& baseUrl)
+{
+    buffer_.assign(bufferSize_, 0);
+    fill_ = 0;
+    digest_.Reset();
+    const auto url = platform::CrackUrl(EntryUrl(baseUrl, baseUrl, entry_));
+    if (!url) {
+        Finish(kBadUrlOrOptions);
+        return;
+    }
+    connection_ = connect_.ConnectionFor(*url);
+    if (!connection_) {
+        Finish(kNoConnection);
+        return;
+    }
+    request_ = std::make_unique<platform::http::Request>(*connection_, "GET", url->pathAndQuery);
+    if (!extraHeader_.empty())
+        request_->AddHeaders(extraHeader_);
+    request_->SetTimeouts({timeoutMs_, timeoutMs_, timeoutMs_, timeoutMs_});
+    request_->SetCallback([this](const Notification& n) { OnNotification(n); });
+    if (!request_->Send())
+        Finish(kRequestNotSent);
+}
+
+void PatchHttpDownload::OnNotification(const Notification& notification)
+{
+    if (notification.event == Event::HandleClosing) {
+        // A request closed before any final answer (a cancel) still ends here.
+        if (state_ == kRunning)
+            Finish(cancel_ ? kTransferCancelled : kUnknownRequestError);
+        if (parent_)
+            parent_->Wake();
+        // Once closed_ is seen the owner may destroy this object: nothing of
+        // it is touched after the lock is released.
+        std::lock_guard guard(lock_);
+        closed_ = true;
+        condition_.Notify();
+        return;
+    }
+    if (state_ != kRunning)
+        return;
+    if (const auto final = Handle(notification))
+        Finish(*final);
+    WakeWaiters();
+}
+
+std::optional<int32_t> PatchHttpDownload::Handle(const Notification& n)
+{
+    switch (n.event) {
+    case Event::SendRequestComplete:
+        if (!request_->ReceiveResponse())
+            return kReceiveNotStarted;
+        return std::nullopt;
+    case Event::HeadersAvailable: {
+        const int status = request_->StatusCode();
+        if (status == 0)
+            return kStatusNotQueried;
+        // A segment must get its range; a whole file would overwrite its neighbours.
+        if ((status != 200 && status != 206) || (parent_ && status != 206))
+            return status;
+        if (!request_->QueryDataAvailable())
+            return kQueryAfterHeadersFailed;
+        return std::nullopt;
+    }
+    case Event::DataAvailable:
+        if (n.bytes == 0) {
+            if (!Flush())
+                return kFileNotWritten;
+            if (entry_.hash[0] != '\0' && digest_.Text() != entry_.Hash())
+                return kDigestMismatch;
+            return kTransferSucceeded;
+        }
+        if (fill_ + n.bytes >= buffer_.size()) {
+            if (!Flush())
+                return kFileNotWritten;
+            if (n.bytes > buffer_.size())
+                buffer_.resize(n.bytes);
+        }
+        requested_ = n.bytes;
+        if (!request_->ReadData(buffer_.data() + fill_, n.bytes))
+            return kReadNotStarted;
+        return std::nullopt;
+    case Event::ReadComplete:
+        if (n.bytes != requested_)
+            return kShortRead;
+        fill_ += n.bytes;
+        if (!request_->QueryDataAvailable())
+            return kQueryAfterReadFailed;
+        return std::nullopt;
+    case Event::RequestError:
+        return TransferCodeForRequestError(n.error);
+    case Event::HandleClosing:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool PatchHttpDownload::Flush()
+{
+    if (fill_ == 0)
+        return true;
+    // Only a transfer with an expected digest needs one.
+    if (entry_.hash[0] != '\0')
+        digest_.Update(buffer_.data(), fill_);
+    if (writer_ && !writer_->WriteAt(buffer_.data(), fill_, position_))
+        return false;
+    position_ += fill_;
+    bytesWritten_ += static_cast<uint32_t>(fill_);
+    fill_ = 0;
+    return true;
+}
+
+void PatchHttpDownload::Finish(int32_t code)
+{
+    if (cancel_)
+        code = kTransferCancelled;
+    const int32_t state = cancel_ ? kCancelled : (code == kTransferSucceeded ? kSucceeded : kFailed);
+    if (finalized_.exchange(true))
+        return;
+    code_ = code;
+    state_ = state;
+    if (request_)
+        request_->Close();
+    WakeWaiters();
+}
+
+void PatchHttpDownload::WakeWaiters()
+{
+    {
+        std::lock_guard guard(lock_);
+    }
+    condition_.Notify();
+    if (parent_)
+        parent_->Wake();
+}
+
+void PatchHttpDownload::Wait()
+{
+    std::unique_lock lock(lock_);
+    condition_.Wait(lock, [this] { return state_ != kRunning || closed_; });
+}
+
+bool PatchHttpDownload::WaitFor(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(lock_);
+    return condition_.WaitFor(lock, timeout, [this] { return state_ != kRunning || closed_; });
+}
+
+void PatchHttpDownload::Cancel()
+{
+    cancel_ = true;
+    if (!request_) {
+        if (state_ == kRunning)
+            Finish(kTransferCancelled);
+        return;
+    }
+    request_->Close();
+    std::unique_lock lock(lock_);
+    condition_.Wait(lock, [this] { return closed_; });
+}
+
+}  // namespace Vorn

@@ -1,0 +1,404 @@
+#include "patch/PatchManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "platform/FileSystem.h"
+
+namespace Vorn {
+namespace {
+
+int Processors()
+{
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+constexpr auto kListPollInterval = std::chrono::milliseconds(100);
+
+}  // namespace
+
+PatchManager::PatchManager()
+    : checkWorkers_(std::max(1, Processors() / 2)),
+      downloadWorkers_(Processors()),
+      segments_(std::max(1, Processors() / 2))
+{
+}
+
+PatchManager::~PatchManager()
+{
+    {
+        std::lock_guard guard(lock_);
+        stop_ = true;
+    }
+    condition_.Notify();
+    Join();
+    StopWorkers();
+    listTransfer_.reset();
+}
+
+int PatchManager::MapThreadSetting(int value, int processors)
+{
+    int count = processors;
+    if (value == 1)
+        count = processors / 2;
+    else if (value >= 2 && value <= 4)
+        count = std::min(value, processors);
+    return std::max(1, count);
+}
+
+void PatchManager::Start(const std::string& masterUrl, const std::string& baseDirectory, const std::string& patchUrl)
+{
+    if (status_ == kRunning)
+        return;
+    Join();
+    StopWorkers();
+    status_ = kRunning;
+    phase_ = kCheckPhase;
+    phaseCount_ = 2;
+    for (auto* counter : {&gDone_, &processed_, &done_, &goodAtCheck_, &downloaded_})
+        *counter = 0;
+    totals_.Reset();
+    {
+        std::lock_guard guard(bytesDoneLock_);
+        bytesDone_ = 0;
+    }
+    {
+        std::lock_guard guard(errorLock_);
+        resultCode_ = 0;
+        systemError_ = 0;
+        errorText_.clear();
+    }
+    {
+        std::lock_guard guard(lock_);
+        stop_ = false;
+        nextIndex_ = 0;
+    }
+    cache_.Clear();
+    entries_.clear();
+    workerMode_ = PatchWorker::kCheck;
+    masterUrl_ = masterUrl;
+    baseDirectory_ = baseDirectory;
+    patchUrl_ = patchUrl;
+
+    session_.Open();
+    connect_.Connect(session_, patchUrl_);
+    PatchEntry list;
+    if (listName_.size() >= PatchEntry::kNameSize) {
+        FailController(kListTransferNotCreated, listName_);
+        Finish(kFailed);
+        return;
+    }
+    std::memcpy(list.name, listName_.data(), listName_.size());
+    list.source = 'p';
+    listTransfer_ = std::make_unique<PatchHttpDownload>(connect_, list, md5Mode_);
+    listTransfer_->SetTimeout(timeoutMs_);
+    listTransfer_->SetBufferSize(bufferSize_);
+    listTransfer_->StartToFile(baseDirectory_, patchUrl_);
+    controllerState_ = kListTransfer;
+    Thread::Start();
+}
+
+void PatchManager::Cancel()
+{
+    {
+        std::lock_guard guard(errorLock_);
+        if (resultCode_ == 0)
+            resultCode_ = kEngineCancelled;
+    }
+    {
+        std::lock_guard guard(lock_);
+        stop_ = true;
+    }
+    condition_.Notify();
+}
+
+void PatchManager::Pause()
+{
+    std::lock_guard guard(lock_);
+    paused_ = true;
+}
+
+void PatchManager::Resume()
+{
+    {
+        std::lock_guard guard(lock_);
+        paused_ = false;
+    }
+    condition_.Notify();
+}
+
+void PatchManager::Limit(int n)
+{
+    {
+        std::lock_guard guard(lock_);
+        const int workers = workerMode_ == PatchWorker::kCheck ? checkWorkers_ : downloadWorkers_;
+        if (n < 0 || workers >= n)
+            limit_ = n;
+    }
+    condition_.Notify();
+}
+
+bool PatchManager::LimitInForce() const
+{
+    std::lock_guard guard(lock_);
+    return limit_ >= 0;
+}
+
+int32_t PatchManager::GetResultCode() const
+{
+    std::lock_guard guard(errorLock_);
+    return resultCode_;
+}
+
+int32_t PatchManager::GetSystemErrorCode() const
+{
+    std::lock_guard guard(errorLock_);
+    return systemError_;
+}
+
+std::string PatchManager::GetErrorText() const
+{
+    std::lock_guard guard(errorLock_);
+    return errorText_;
+}
+
+int64_t PatchManager::BytesDone() const
+{
+    std::lock_guard guard(bytesDoneLock_);
+    return bytesDone_;
+}
+
+uint64_t PatchManager::CurrentFilesProgress() const
+{
+    std::lock_guard guard(lock_);
+    uint64_t total = 0;
+    for (const auto& worker : workers_)
+        total += worker->CurrentFileProgress();
+    return total;
+}
+
+std::vector<int> PatchManager::EntriesTakenPerWorker() const
+{
+    std::lock_guard guard(lock_);
+    std::vector<int> taken;
+    for (const auto& worker : workers_)
+        taken.push_back(worker->EntriesTaken());
+    return taken;
+}
+
+void PatchManager::Finish(Status status)
+{
+    int32_t running = kRunning;
+    status_.compare_exchange_strong(running, status);
+}
+
+void PatchManager::FailController(int32_t code, const std::string& text)
+{
+    std::lock_guard guard(errorLock_);
+    resultCode_ = code;
+    errorText_ = text;
+}
+
+void PatchManager::Fail(int32_t code, const std::string& text, int32_t systemError)
+{
+    {
+        std::lock_guard guard(errorLock_);
+        resultCode_ = code;
+        systemError_ = systemError;
+        errorText_ = text;
+        Finish(kFailed);
+    }
+    {
+        std::lock_guard guard(lock_);
+        stop_ = true;
+    }
+    condition_.Notify();
+}
+
+bool PatchManager::Run()
+{
+    switch (controllerState_) {
+    case kListTransfer:
+        return RunListTransfer();
+    case kWorkersRunning:
+        return RunWorkers();
+    case kSwitching:
+        SwitchToDownload();
+        return true;
+    case kStopCancelled:
+        Finish(kCancelled);
+        return false;
+    case kStopSucceeded:
+        if (!cachePath_.empty())
+            PatchCache::Save(cachePath_, entries_);
+        Finish(kSucceeded);
+        return false;
+    case kStopFailed:
+        Finish(kFailed);
+        return false;
+    }
+    return false;
+}
+
+bool PatchManager::RunListTransfer()
+{
+    if (stop_)
+        listTransfer_->Cancel();
+    if (!listTransfer_->WaitFor(kListPollInterval))
+        return true;
+    const int32_t state = listTransfer_->GetState();
+    const int32_t code = listTransfer_->GetCode();
+    listTransfer_.reset();
+
+    if (state == PatchHttpDownload::kCancelled || (stop_ && state != PatchHttpDownload::kFailed)) {
+        controllerState_ = kStopCancelled;
+        return true;
+    }
+    if (state != PatchHttpDownload::kSucceeded) {
+        FailController(code, listName_);
+        controllerState_ = kStopFailed;
+        return true;
+    }
+    if (cacheEnabled_ && !cachePath_.empty())
+        cache_.Load(cachePath_);
+
+    const std::string listPath = platform::JoinPath(baseDirectory_, listName_);
+    if (!platform::FileExists(listPath)) {
+        FailController(kListMissing, listName_);
+        controllerState_ = kStopFailed;
+        return true;
+    }
+    const int parsed = ParsePatchListFile(listPath, entries_, md5Mode_, totals_, stop_);
+    if (parsed == kParseCancelled) {
+        controllerState_ = kStopCancelled;
+        return true;
+    }
+    if (parsed != kParsed || entries_.empty() || checkWorkers_ <= 0) {
+        FailController(parsed != kParsed ? parsed : kListEmpty, listName_);
+        controllerState_ = kStopFailed;
+        return true;
+    }
+    StartWorkers(PatchWorker::kCheck, checkWorkers_);
+    controllerState_ = kWorkersRunning;
+    return true;
+}
+
+bool PatchManager::RunWorkers()
+{
+    std::unique_lock lock(lock_);
+    if (stop_) {
+        const int32_t code = GetResultCode();
+        controllerState_ = code == 0 || code == kEngineCancelled ? kStopCancelled : kStopFailed;
+        return true;
+    }
+    const int32_t entries = static_cast<int32_t>(entries_.size());
+    if (done_ >= entries) {
+        controllerState_ = kStopSucceeded;
+        return true;
+    }
+    if (processed_ < entries) {
+        condition_.Wait(lock);
+        return true;
+    }
+    if (workerMode_ == PatchWorker::kCheck)
+        controllerState_ = kSwitching;
+    else
+        condition_.Wait(lock);
+    return true;
+}
+
+void PatchManager::SwitchToDownload()
+{
+    {
+        std::lock_guard guard(lock_);
+        limit_ = -1;
+    }
+    condition_.Notify();
+    StopWorkers();
+    {
+        std::lock_guard guard(lock_);
+        nextIndex_ = 0;
+    }
+    processed_ = 0;
+    phase_ = kDownloadPhase;
+    StartWorkers(PatchWorker::kDownload, downloadWorkers_);
+    controllerState_ = kWorkersRunning;
+}
+
+void PatchManager::StartWorkers(PatchWorker::Mode mode, int count)
+{
+    std::lock_guard guard(lock_);
+    workerMode_ = mode;
+    for (int i = 0; i < std::max(1, count); ++i)
+        workers_.push_back(std::make_unique<PatchWorker>(*this, mode, i));
+    for (auto& worker : workers_)
+        worker->Start();
+}
+
+void PatchManager::StopWorkers()
+{
+    std::vector<std::unique_ptr<PatchWorker>> ending;
+    {
+        std::lock_guard guard(lock_);
+        ending.swap(workers_);
+    }
+    condition_.Notify();
+    ending.clear();  // each joins its thread
+}
+
+int PatchManager::NextEntry(int workerIndex, PatchEntry* entry)
+{
+    std::unique_lock lock(lock_);
+    condition_.Wait(lock, [&] { return stop_ || !(paused_ || (limit_ >= 0 && workerIndex > limit_)); });
+    if (stop_) {
+        condition_.Notify();
+        return kStopped;
+    }
+    if (nextIndex_ >= entries_.size())
+        return kNone;
+    *entry = entries_[nextIndex_];
+    const int index = static_cast<int>(nextIndex_++);
+    condition_.Notify();
+    return index;
+}
+
+void PatchManager::Checked(int index, bool good)
+{
+    // processed and done move together, so the controller never sees every
+    // entry processed while a good one is not yet counted as done.
+    {
+        std::lock_guard guard(lock_);
+        ++processed_;
+        if (good) {
+            entries_[static_cast<size_t>(index)].done = 1;
+            ++goodAtCheck_;
+            CountDone(entries_[static_cast<size_t>(index)]);
+        }
+    }
+    condition_.Notify();
+}
+
+void PatchManager::Installed(int index)
+{
+    {
+        std::lock_guard guard(lock_);
+        ++processed_;
+        ++downloaded_;
+        CountDone(entries_[static_cast<size_t>(index)]);
+    }
+    condition_.Notify();
+}
+
+void PatchManager::CountDone(const PatchEntry& entry)
+{
+    {
+        std::lock_guard guard(bytesDoneLock_);
+        bytesDone_ += entry.size;
+    }
+    if (entry.IsMarkedG())
+        ++gDone_;
+    ++done_;
+}
+
+}  // namespace Vorn

@@ -1,0 +1,166 @@
+#include "patch/PatchWorker.h"
+
+#include <optional>
+
+#include "patch/PatchCrc32.h"
+#include "patch/PatchHttpDownloadParallel.h"
+#include "patch/PatchManager.h"
+#include "patch/PatchPaths.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+
+namespace Vorn {
+namespace {
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(200);
+
+std::string DirectoryOf(const std::string& path)
+{
+    const auto slash = path.find_last_of(platform::kPathSeparator);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool PatchWorker::Run()
+{
+    PatchEntry entry;
+    const int index = manager_.NextEntry(index_, &entry);
+    if (index < 0)
+        return false;
+    ++taken_;
+    progress_ = 0;
+    return mode_ == kCheck ? Check(index, entry) : Download(index, entry);
+}
+
+PatchWorker::Outcome PatchWorker::Verify(const PatchEntry& entry, const std::string& baseDirectory,
+                                         const std::string* explicitPath)
+{
+    PatchCrc32 verifier(entry, manager_.md5Mode_, manager_.bufferSize_,
+                        explicitPath ? std::optional<std::string>(*explicitPath) : std::nullopt, baseDirectory);
+    verifier.Begin();
+    while (verifier.GetState() == PatchCrc32::kRunning) {
+        if (manager_.StopRequested())
+            verifier.Cancel();
+        verifier.Step();
+        progress_ = verifier.BytesProcessed();
+    }
+    switch (verifier.GetState()) {
+    case PatchCrc32::kGood:
+        return Outcome::Good;
+    case PatchCrc32::kCancelled:
+        return Outcome::Cancelled;
+    default:
+        return Outcome::NotGood;
+    }
+}
+
+bool PatchWorker::Check(int index, const PatchEntry& entry)
+{
+    bool good = manager_.cache_.Lookup(entry);
+    if (!good) {
+        const Outcome installed = Verify(entry, manager_.baseDirectory_, nullptr);
+        if (installed == Outcome::Cancelled)
+            return false;
+        good = installed == Outcome::Good;
+    }
+    if (!good && !manager_.secondDirectory_.empty()) {
+        const Outcome second = Verify(entry, manager_.secondDirectory_, nullptr);
+        if (second == Outcome::Cancelled)
+            return false;
+        if (second == Outcome::Good) {
+            const std::string target = InstalledPath(manager_.baseDirectory_, entry);
+            const std::string directory = DirectoryOf(target);
+            if (!directory.empty() && !platform::DirectoryExists(directory))
+                platform::CreateDirectories(directory);
+            if (!platform::CopyFile(InstalledPath(manager_.secondDirectory_, entry), target, false)) {
+                manager_.Fail(kReplaceFailed, entry.Name(), platform::LastError());
+                return false;
+            }
+            good = true;
+        }
+    }
+    manager_.Checked(index, good);
+    return true;
+}
+
+bool PatchWorker::Download(int index, const PatchEntry& entry)
+{
+    if (entry.done)
+        return true;
+    const int32_t code = Fetch(entry);
+    if (code == kTransferCancelled)
+        return false;
+    if (code != kTransferSucceeded) {
+        manager_.Fail(code, entry.Name());
+        return false;
+    }
+    // Only verified bytes ever reach the installed name, in one step.
+    const std::string temporary = TemporaryPath(manager_.baseDirectory_, entry);
+    if (!platform::RenameReplace(temporary, InstalledPath(manager_.baseDirectory_, entry))) {
+        manager_.Fail(kReplaceFailed, entry.Name(), platform::LastError());
+        return false;
+    }
+    manager_.Installed(index);
+    return true;
+}
+
+int32_t PatchWorker::Fetch(const PatchEntry& entry)
+{
+    const std::string& baseUrl = entry.source == 'p' ? manager_.patchUrl_ : manager_.masterUrl_;
+    const std::string& baseDirectory = manager_.baseDirectory_;
+    int32_t lastCode = kTransferSucceeded;
+    for (int attempt = 0; attempt < std::max(1, manager_.attempts_); ++attempt) {
+        const bool split = attempt == 0 && !manager_.LimitInForce() && manager_.splitThreshold_ >= 0 &&
+                           entry.size >= manager_.splitThreshold_;
+        if (split) {
+            PatchHttpDownloadParallel transfer(entry, manager_.connect_, manager_.segments_, manager_.md5Mode_);
+            transfer.SetTimeout(manager_.timeoutMs_);
+            transfer.SetBufferSize(manager_.bufferSize_);
+            transfer.Start(baseDirectory, baseUrl);
+            while (!transfer.WaitFor(kProgressInterval)) {
+                if (manager_.StopRequested())
+                    transfer.CancelAll();
+                progress_ = static_cast<uint32_t>(transfer.BytesWritten());
+            }
+            const int32_t state = transfer.GetState();
+            lastCode = transfer.GetCode();
+            const std::string path = transfer.FilePath();
+            transfer.Finish();
+            if (state == PatchHttpDownload::kCancelled || manager_.StopRequested())
+                return kTransferCancelled;
+            if (state == PatchHttpDownload::kSucceeded) {
+                const Outcome outcome = Verify(entry, baseDirectory, &path);
+                if (outcome == Outcome::Good)
+                    return kTransferSucceeded;
+                if (outcome == Outcome::Cancelled)
+                    return kTransferCancelled;
+                lastCode = kDigestMismatch;
+            }
+            continue;
+        }
+        PatchHttpDownload transfer(manager_.connect_, entry, manager_.md5Mode_);
+        transfer.SetTimeout(manager_.timeoutMs_);
+        transfer.SetBufferSize(manager_.bufferSize_);
+        transfer.StartToFile(baseDirectory, baseUrl);
+        while (!transfer.WaitFor(kProgressInterval)) {
+            if (manager_.StopRequested())
+                transfer.Cancel();
+            progress_ = transfer.BytesWritten();
+        }
+        switch (transfer.GetState()) {
+        case PatchHttpDownload::kCancelled:
+            return kTransferCancelled;
+        case PatchHttpDownload::kSucceeded:
+            return kTransferSucceeded;
+        default:
+            lastCode = transfer.GetCode();
+            break;
+        }
+        if (manager_.StopRequested())
+            return kTransferCancelled;
+    }
+    return lastCode;
+}
+
+}  // namespace Vorn

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <numeric>
+#include <thread>
+
+#include "foundation/Crypt/MD5.h"
+#include "patch/PatchManager.h"
+#include "support/FaultServer.h"
+#include "support/NginxServer.h"
+#include "support/TemporaryDirectory.h"
+
+using namespace Vorn;
+using testsupport::FaultServer;
+using testsupport::NginxServer;
+using testsupport::ReadWholeFile;
+using testsupport::TemporaryDirectory;
+
+namespace {
+
+// A small game on the server: files as "<name>.pat" under files/ and their list.
+class Game {
+public:
+    void Add(const std::string& name, const std::string& content)
+    {
+        server.WriteFile("files/" + name + ".pat", content);
+        std::string listed = name + ".pat";
+        for (char& c : listed)
+            if (c == ' ')
+                c = '?';
+        list += listed + "\t" + Mirev::Crypt::MD5::Text(content.data(), content.size()) + "\t" +
+                std::to_string(content.size()) + "\tp\n";
+        files[name] = content;
+    }
+    void Publish() { server.WriteFile("files/patchlist.txt", list); }
+
+    TemporaryDirectory server;
+    std::string list;
+    std::map<std::string, std::string> files;
+};
+
+bool WaitUntilDone(const PatchManager& manager, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (manager.GetStatus() == PatchManager::kRunning && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return manager.GetStatus() != PatchManager::kRunning;
+}
+
+class Engine : public ::testing::Test {
+protected:
+    Game game;
+    TemporaryDirectory install;
+
+    void SetUp() override
+    {
+        game.Add("small.bin", testsupport::RandomBytes(1000, 1));
+        game.Add("data/with space.bin", testsupport::RandomBytes(70000, 2));
+        game.Add("data/deep/large.bin", testsupport::RandomBytes(3 << 20, 3));
+        game.Publish();
+    }
+
+    void Configure(PatchManager& manager)
+    {
+        manager.SetCheckWorkers(2);
+        manager.SetDownloadWorkers(3);
+        manager.SetSegments(3);
+        manager.SetSplitThreshold(1 << 20);
+        manager.SetCachePath(install / "zarnfile.cache");
+        manager.EnableCache(true);
+        manager.SetTimeout(5000);
+    }
+
+    void ExpectInstalled()
+    {
+        for (const auto& [name, content] : game.files)
+            EXPECT_TRUE(ReadWholeFile(install / name) == content) << name;
+    }
+};
+
+}  // namespace
+
+TEST_F(Engine, UpdatesAnEmptyDirectoryThenFindsEverythingGood)
+{
+    NginxServer nginx(game.server.Path());
+    {
+        PatchManager manager;
+        Configure(manager);
+        manager.Start(nginx.Url("files/"), install.Path(), nginx.Url("files/"));
+        ASSERT_TRUE(WaitUntilDone(manager));
+        EXPECT_EQ(manager.GetStatus(), PatchManager::kSucceeded) << manager.GetResultCode() << " "
+                                                                << manager.GetErrorText();
+        EXPECT_EQ(manager.Entries(), 3);
+        EXPECT_EQ(manager.Downloaded(), 3);
+        EXPECT_EQ(manager.Done(), 3);
+        EXPECT_EQ(manager.BytesDone(), manager.TotalBytes());
+        EXPECT_EQ(manager.GetPhase(), PatchManager::kDownloadPhase);
+    }
+    ExpectInstalled();
+    EXPECT_FALSE(std::filesystem::exists(install / "small.bin.pat")) << "downloads are moved into place";
+    EXPECT_TRUE(std::filesystem::exists(install / "zarnfile.cache"));
+
+    PatchManager again;
+    Configure(again);
+    again.Start(nginx.Url("files/"), install.Path(), nginx.Url("files/"));
+    ASSERT_TRUE(WaitUntilDone(again));
+    EXPECT_EQ(again.GetStatus(), PatchManager::kSucceeded);
+    EXPECT_EQ(again.Downloaded(), 0);
+    EXPECT_EQ(again.GoodAtCheck(), 3);
+    EXPECT_EQ(again.GetPhase(), PatchManager::kCheckPhase) << "no download workers when all is good";
+    EXPECT_EQ(nginx.RequestCount("/files/small.bin.pat"), 1u);
+}
+
+TEST_F(Engine, SecondInstallationIsCopiedInsteadOfDownloaded)
+{
+    NginxServer nginx(game.server.Path());
+    TemporaryDirectory second;
+    second.WriteFile("data/deep/large.bin", game.files["data/deep/large.bin"]);
+    PatchManager manager;
+    Configure(manager);
+    manager.SetSecondDirectory(second.Path());
+    manager.Start(nginx.Url("files/"), install.Path(), nginx.Url("files/"));
+    ASSERT_TRUE(WaitUntilDone(manager));
+    EXPECT_EQ(manager.GetStatus(), PatchManager::kSucceeded);
+    EXPECT_EQ(manager.GoodAtCheck(), 1);
+    EXPECT_EQ(nginx.RequestCount("/files/data/deep/large.bin.pat"), 0u);
+    ExpectInstalled();
+}
+
+TEST_F(Engine, CancelDuringTheListTransfer)
+{
+    FaultServer server;
+    FaultServer::Behavior slowList{200, game.list};
+    slowList.stallBeforeHeadersMs = 10000;
+    server.SetRoute("/files/patchlist.txt", slowList);
+    PatchManager manager;
+    Configure(manager);
+    manager.Start(server.Url("files/"), install.Path(), server.Url("files/"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    manager.Cancel();
+    ASSERT_TRUE(WaitUntilDone(manager));
+    EXPECT_EQ(manager.GetStatus(), PatchManager::kCancelled);
+    EXPECT_EQ(manager.GetResultCode(), kEngineCancelled);
+}
+
+TEST_F(Engine, TenAttemptsThenTheStatusBecomesTheCode)
+{
+    FaultServer server;
+    server.SetRoute("/files/patchlist.txt", {200, "gone.bin.pat\t\t5\tp\n"});
+    PatchManager manager;
+    Configure(manager);
+    manager.Start(server.Url("files/"), install.Path(), server.Url("files/"));
+    ASSERT_TRUE(WaitUntilDone(manager));
+    EXPECT_EQ(manager.GetStatus(), PatchManager::kFailed);
+    EXPECT_EQ(manager.GetResultCode(), 404);
+    EXPECT_EQ(manager.GetErrorText(), "gone.bin.pat");
+    EXPECT_EQ(server.RequestCount("/files/gone.bin.pat"), 10u);
+}
+
+TEST_F(Engine, FailedSplitTransferIsRetriedAsOneRequest)
+{
+    FaultServer server;
+    const std::string large = game.files["data/deep/large.bin"];
+    FaultServer::Behavior corruptOnce{200, large};
+    corruptOnce.corruptTimes = 3;  // every segment's request is served corrupt
+    server.SetRoute("/files/data/deep/large.bin.pat", corruptOnce);
+    server.SetRoute("/files/patchlist.txt",
+                    {200, "data/deep/large.bin.pat\t" + Mirev::Crypt::MD5::Text(large.data(), large.size()) + "\t" +
+                              std::to_string(large.size()) + "\tp\n"});
+    PatchManager manager;
+    Configure(manager);
+    manager.Start(server.Url("files/"), install.Path(), server.Url("files/"));
+    ASSERT_TRUE(WaitUntilDone(manager));
+    EXPECT_EQ(manager.GetStatus(), PatchManager::kSucceeded) << manager.GetResultCode();
+    EXPECT_EQ(server.RequestCount("/files/data/deep/large.bin.pat"), 4u) << "three segments, then one whole";
+    EXPECT_EQ(server.LastHeaders("/files/data/deep/large.bin.pat").count("Range"), 0u);
+    EXPECT_TRUE(ReadWholeFile(install / "data/deep/large.bin") == large);
+}
+
+TEST_F(Engine, MoveFailureStopsEveryWorkerAndKeepsEarlierFiles)
+{
+    NginxServer nginx(game.server.Path());
+    std::filesystem::create_directories(install / "data/deep/large.bin/occupied");  // the installed name is taken
+    PatchManager manager;
+    Configure(manager);
+    manager.SetDownloadWorkers(1);
+    manager.Start(nginx.Url("files/"), install.Path(), nginx.Url("files/"));
+    ASSERT_TRUE(WaitUntilDone(manager));
+    EXPECT_EQ(manager.GetStatus(), PatchManager::kFailed);
+    EXPECT_EQ(manager.GetResultCode(), kReplaceFailed);
+    EXPECT_EQ(manager.GetErrorText(), "data/deep/large.bin.pat");
+    EXPECT_NE(manager.GetSystemErrorCode(), 0);
+    // One worker takes the list in order, so the first two were installed before.
+    EXPECT_EQ(ReadWholeFile(install / "small.bin"), game.files["small.bin"]);
+    EXPECT_TRUE(ReadWholeFile(install / "data/with space.bin") == game.files["data/with space.bin"]);
+    EXPECT_FALSE(std::filesystem::exists(install / "zarnfile.cache")) << "a failed run writes no cache";
+}
+
+TEST_F(Engine, PauseAndResumeLoseAndRepeatNothing)
+{
+    for (int i = 0; i < 30; ++i)
+        game.Add("many/file" + std::to_string(i), testsupport::RandomBytes(20000, 100 + i));
+    game.Publish();
+    NginxServer nginx(game.server.Path(), {nullptr, "limit_rate 400k;"});
+    PatchManager manager;
+    Configure(manager);
+    manager.Start(nginx.Url("files/"), install.Path(), nginx.Url("files/"));
+    while (manager.Downloaded() < 3 && manager.GetStatus() == PatchManager::kRunning)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    manager.Pause();
+    const auto takenSum = [&manager] {
+        const auto taken = manager.EntriesTakenPerWorker();
+        return std::accumulate(taken.begin(), taken.end(), 0);
+    };
+    const int takenWhenPaused = takenSum();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(takenSum(), takenWhenPaused) << "no new entry while paused";
+    manager.Resume();
+    ASSERT_TRUE(WaitUntilDone(manager));
+    EXPECT_EQ(manager.GetStatus(), PatchManager::kSucceeded);
+    for (const auto& [name, content] : game.files) {
+        std::string uri = "/files/" + name + ".pat";
+        if (const auto space = uri.find(' '); space != std::string::npos)
+            uri.replace(space, 1, "%20");
+        EXPECT_EQ(nginx.RequestCount(uri), name.find("large") != std::string::npos ? 3u : 1u) << name;
+    }
+    ExpectInstalled();
+}
+
+TEST_F(Engine, LimitKeepsHigherWorkersIdle)
+{
+    for (int i = 0; i < 40; ++i)
+        game.Add("many/file" + std::to_string(i), testsupport::RandomBytes(1000, 200 + i));
+    game.Publish();
+    for (const auto& [name, content] : game.files)
+        install.WriteFile(name, content);  // all good: the run ends with its check workers
+    NginxServer nginx(game.server.Path());
+    PatchManager manager;
+    Configure(manager);
+    manager.SetCheckWorkers(8);
+    manager.Limit(2);
+    manager.Start(nginx.Url("files/"), install.Path(), nginx.Url("files/"));
+    ASSERT_TRUE(WaitUntilDone(manager));
+    EXPECT_EQ(manager.GetStatus(), PatchManager::kSucceeded);
+    EXPECT_EQ(manager.GoodAtCheck(), manager.Entries()) << manager.Downloaded();
+    const std::vector<int> taken = manager.EntriesTakenPerWorker();
+    ASSERT_EQ(taken.size(), 8u);
+    EXPECT_EQ(taken[0] + taken[1] + taken[2], manager.Entries());
+    for (size_t worker = 3; worker < taken.size(); ++worker)
+        EXPECT_EQ(taken[worker], 0) << "worker " << worker;
+}
+
+TEST_F(Engine, DestroyingARunningManagerEndsEveryThread)
+{
+    NginxServer nginx(game.server.Path(), {nullptr, "limit_rate 100k;"});
+    for (int delayMs : {0, 100, 600}) {
+        auto manager = std::make_unique<PatchManager>();
+        Configure(*manager);
+        manager->Start(nginx.Url("files/"), install.Path(), nginx.Url("files/"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        manager.reset();  // joins the controller and every worker
+    }
+    SUCCEED();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace zarntool {
+
+// One full list download into `directory`, printing each event as a line.
+// Returns 0 when everything arrived, else the kind of the final event (or 1
+// when the run could not start at all).
+int RunListDownload(const std::string& listUrl, const std::string& listPath, const std::string& fileBaseUrl,
+                    const std::string& directory);
+
+// "file-done" for kind 7; "unknown" outside 0..14.
+const char* EventName(int kind);
+
+}  // namespace zarntool

@@ -1,0 +1,74 @@
+// zarntool: support commands for operators, one subcommand per task.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ExitCodes.h"
+#include "FetchCommand.h"
+#include "ListDownloadCommand.h"
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+struct Command {
+    const char* name;
+    const char* arguments;
+    const char* summary;
+    size_t argumentCount;
+    int (*run)(const Arguments&);
+};
+
+const Command kCommands[] = {
+    {"fetch", "URL FILE", "download URL into FILE and print its MD5",
+     2, [](const Arguments& a) { return zarntool::RunFetch(a[0], a[1]); }},
+    {"list-download", "LIST_URL LIST_PATH BASE_URL DIR",
+     "fetch the list at LIST_URL into LIST_PATH, then download from BASE_URL\n"
+     "      into DIR every listed file that is missing or differs",
+     4, [](const Arguments& a) { return zarntool::RunListDownload(a[0], a[1], a[2], a[3]); }},
+};
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: zarntool COMMAND ARGUMENTS...\n\ncommands:\n");
+    for (const Command& command : kCommands)
+        std::fprintf(stderr, "  %s %s\n      %s\n", command.name, command.arguments, command.summary);
+    std::fprintf(stderr,
+                 "\nexit codes: 0 success, 1 failure, 2 wrong arguments; list-download exits with the\n"
+                 "kind of its final event (9 to 14) when not everything arrived\n");
+    return zarntool::kExitUsage;
+}
+
+bool AsksForHelp(const Arguments& arguments)
+{
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    const std::string name = argv[1];
+    const Arguments arguments(argv + 2, argv + argc);
+    if (AsksForHelp({name}))
+        return Usage();
+    for (const Command& command : kCommands) {
+        if (name != command.name)
+            continue;
+        if (arguments.size() != command.argumentCount || AsksForHelp(arguments)) {
+            std::fprintf(stderr, "zarntool %s: expected %s\n\n", command.name, command.arguments);
+            return Usage();
+        }
+        return command.run(arguments);
+    }
+    std::fprintf(stderr, "zarntool: unknown command \"%s\"\n\n", name.c_str());
+    return Usage();
+}
