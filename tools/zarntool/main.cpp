@@ -8,16 +8,18 @@
 #include "ExitCodes.h"
 #include "FetchCommand.h"
 #include "ListDownloadCommand.h"
+#include "PatchCommand.h"
 
 namespace {
 
 using Arguments = std::vector<std::string>;
+constexpr size_t kOptions = static_cast<size_t>(-1);
 
 struct Command {
     const char* name;
     const char* arguments;
     const char* summary;
-    size_t argumentCount;
+    size_t argumentCount;  // kOptions: the command reads its own options
     int (*run)(const Arguments&);
 };
 
@@ -28,6 +30,11 @@ const Command kCommands[] = {
      "fetch the list at LIST_URL into LIST_PATH, then download from BASE_URL\n"
      "      into DIR every listed file that is missing or differs",
      4, [](const Arguments& a) { return zarntool::RunListDownload(a[0], a[1], a[2], a[3]); }},
+    {"patch", "--patch-url URL --master-url URL --dir DIR [--list NAME] [--threads N]\n"
+              "      [--check-threads N] [--segments N] [--split-size BYTES] [--retries N]\n"
+              "      [--timeout MS] [--full] [--second-dir DIR]",
+     "bring DIR up to the patch list with the patch engine; exits with its result code",
+     kOptions, [](const Arguments& a) { return zarntool::RunPatch(a); }},
 };
 
 int Usage()
@@ -63,7 +70,8 @@ int main(int argc, char** argv)
     for (const Command& command : kCommands) {
         if (name != command.name)
             continue;
-        if (arguments.size() != command.argumentCount || AsksForHelp(arguments)) {
+        const bool countWrong = command.argumentCount != kOptions && arguments.size() != command.argumentCount;
+        if (countWrong || AsksForHelp(arguments)) {
             std::fprintf(stderr, "zarntool %s: expected %s\n\n", command.name, command.arguments);
             return Usage();
         }

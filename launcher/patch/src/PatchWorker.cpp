@@ -57,7 +57,9 @@ PatchWorker::Outcome PatchWorker::Verify(const PatchEntry& entry, const std::str
 
 bool PatchWorker::Check(int index, const PatchEntry& entry)
 {
-    bool good = manager_.cache_.Lookup(entry);
+    // A cache hit still needs the file in place with its size: a stat, no read.
+    bool good = manager_.cache_.Lookup(entry) &&
+                platform::FileSize(InstalledPath(manager_.baseDirectory_, entry)) == static_cast<uint64_t>(entry.size);
     if (!good) {
         const Outcome installed = Verify(entry, manager_.baseDirectory_, nullptr);
         if (installed == Outcome::Cancelled)
