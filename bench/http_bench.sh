@@ -28,7 +28,11 @@ if [ ! -f "$build_dir/build.ninja" ]; then
 fi
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build_dir/CMakeCache.txt")
 [ "$build_type" = Release ] || echo "http_bench: warning: $build_dir is a $build_type build, not Release" >&2
-ninja -C "$build_dir" zarntool bench_http_fixture >/dev/null
+if ! ninja -C "$build_dir" -t targets all | grep -q '^bench_http_fixture:'; then
+    echo "http_bench: $build_dir has no bench_http_fixture; configure it with -DZARN_BUILD_TESTS=ON" >&2
+    exit 1
+fi
+ninja -C "$build_dir" --quiet zarntool bench_http_fixture >&2
 zarntool=$build_dir/tools/zarntool
 fixture=$build_dir/bench/bench_http_fixture
 
@@ -43,6 +47,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+load_at_start=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "preparing files in $work ..." >&2
 mkdir -p "$work/root/small"
 head -c "$((big_mib * 1024 * 1024))" /dev/urandom >"$work/root/big.bin"
@@ -147,6 +152,7 @@ row() {
 
 echo
 echo "HTTP benchmark: nginx on loopback, best of $rounds, times in seconds"
+echo "machine: $(nproc) CPUs, load average $load_at_start at start (other work on the machine skews times)"
 printf "%-34s %10s %10s %8s   %-7s  %s\n" "case" "zarntool" "peer" "ratio" "target" "result"
 row "fetch ${big_mib} MiB + MD5 (curl+md5sum)" "$fetch_ours" "$fetch_peer"
 awk -v kib="$fetch_rss" -v peer="$fetch_peer_rss" 'BEGIN {

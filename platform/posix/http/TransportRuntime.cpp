@@ -40,6 +40,9 @@ TransportRuntime::~TransportRuntime()
     deliveryReady_.notify_all();
     for (auto& thread : callbackThreads_)
         thread.join();
+    // Sessions that ended just before exit handed their clean-up to the event
+    // thread; with it gone, this thread is the only one touching curl.
+    RunCommands();
     for (auto& [easy, request] : active_)
         curl_multi_remove_handle(multi_, easy);
     active_.clear();
