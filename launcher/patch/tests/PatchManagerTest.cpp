@@ -159,6 +159,31 @@ TEST_F(Engine, TenAttemptsThenTheStatusBecomesTheCode)
     EXPECT_EQ(server.RequestCount("/files/gone.bin.pat"), 10u);
 }
 
+TEST_F(Engine, BadListsEndTheRunBeforeAnythingIsWritten)
+{
+    FaultServer server;
+    const struct {
+        std::string list;
+        int32_t code;
+    } cases[] = {
+        {"good.bin.pat\t\t5\tp\n../escape.bin.pat\t\t5\tp\n", kListUnreadable},
+        {"good.bin.pat\t\t5\tp\ncut\t", kListUnreadable},
+        {"", kListEmpty},
+    };
+    for (const auto& c : cases) {
+        server.SetRoute("/files/patchlist.txt", {200, c.list});
+        PatchManager manager;
+        Configure(manager);
+        manager.Start(server.Url("files/"), install.Path(), server.Url("files/"));
+        ASSERT_TRUE(WaitUntilDone(manager));
+        EXPECT_EQ(manager.GetStatus(), PatchManager::kFailed);
+        EXPECT_EQ(manager.GetResultCode(), c.code);
+        EXPECT_EQ(manager.GetErrorText(), "patchlist.txt");
+    }
+    EXPECT_EQ(server.RequestCount("/files/good.bin.pat"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(install.Path() + "/../escape.bin"));
+}
+
 TEST_F(Engine, FailedSplitTransferIsRetriedAsOneRequest)
 {
     FaultServer server;
