@@ -14,40 +14,39 @@ using Mirev::Http::HttpSession;
 using Mirev::Http::HttpWriteFile;
 using Mirev::SmartPointer::SharedPtr;
 
-// Operators fetch over slow links too; the transport's 5 s defaults for
-// resolving and connecting are meant for the launcher's quick checks.
+// Synchronous: Start returns once the whole file is written.
+constexpr int kSynchronous = 0;
+// Operators fetch over slow links too, so every phase gets 30 s rather than
+// the transport's 5 s for resolving and connecting.
 constexpr int kTimeoutMs = 30000;
 
-// Why a synchronous Start returned false, as one line without the URL.
-std::string Failure(const HttpWriteFile& writer, const std::string& file)
+// Why a synchronous Start returned false, as one line for stderr.
+std::string FailureLine(const HttpWriteFile& writer, const std::string& url, const std::string& file)
 {
     const auto code = static_cast<int>(writer.GetErrorCode());
     if (writer.StartFailedOnFile())
         return "cannot write " + file + ": " + platform::ErrorText(code);
     // Only an answered request finishes without success.
     if (writer.GetState() == HttpWriteFile::kFinished)
-        return "HTTP status " + std::to_string(code);
+        return "HTTP status " + std::to_string(code) + " for " + url;
     // A failed write leaves no transport error behind.
+    if (code == 0 && writer.GetState() == HttpWriteFile::kFailed)
+        return "cannot write " + file;
     if (code == 0)
-        return writer.GetState() == HttpWriteFile::kFailed ? "cannot write " + file : "cannot start the request";
-    return WinHttpErrorText(code);
+        return "cannot start the request for " + url;
+    return WinHttpErrorText(code) + " for " + url;
 }
 
 }  // namespace
 
 int RunFetch(const std::string& url, const std::string& file)
 {
-    SharedPtr<HttpSession> session(new HttpSession(0, false));
+    SharedPtr<HttpSession> session(new HttpSession(kSynchronous, false));
     HttpWriteFile writer(session, url, file);
     writer.SetTimeouts(kTimeoutMs, kTimeoutMs, kTimeoutMs, kTimeoutMs);
     writer.EnableMD5();
     if (!writer.Start()) {
-        const std::string reason = Failure(writer, file);
-        // A write failure names the file already; the others need the URL.
-        if (reason.rfind("cannot write", 0) == 0)
-            std::fprintf(stderr, "zarntool fetch: %s\n", reason.c_str());
-        else
-            std::fprintf(stderr, "zarntool fetch: %s for %s\n", reason.c_str(), url.c_str());
+        std::fprintf(stderr, "zarntool fetch: %s\n", FailureLine(writer, url, file).c_str());
         return kExitFailure;
     }
     const auto digest = writer.GetMD5Text();

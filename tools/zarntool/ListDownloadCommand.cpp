@@ -1,9 +1,9 @@
 #include "ListDownloadCommand.h"
 
 #include <cinttypes>
-#include <iterator>
 #include <condition_variable>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -64,8 +64,8 @@ private:
 const char* EventName(int kind)
 {
     static const char* const names[] = {
-        "starting",  "list-arrived",        "comparing",        "compared",         "downloading",
-        "file-data", "file-buffer-written", "file-done",        "all-done",         "cancelled",
+        "starting", "list-arrived", "comparing", "compared", "downloading",
+        "file-data", "file-buffer-written", "file-done", "all-done", "cancelled",
         "list-http-status", "file-http-status", "write-failed", "network-error", "verification-failed",
     };
     return kind >= 0 && kind < static_cast<int>(std::size(names)) ? names[kind] : "unknown";

@@ -72,7 +72,9 @@ bool ReadLine(std::string_view line, PatchEntry& entry)
 int ParsePatchList(std::string_view text, std::vector<PatchEntry>& entries, bool& md5Mode, PatchListTotals& totals,
                    const std::atomic<bool>& cancel)
 {
-    entries.reserve(std::max(entries.capacity(), kReservedEntries));
+    // Room for the usual list at once; a line takes at least 8 bytes, so a
+    // short text needs less.
+    entries.reserve(std::max(entries.capacity(), std::min(kReservedEntries, text.size() / 8 + 1)));
     bool first = true;
     for (size_t offset = 0; offset < text.size();) {
         size_t end = text.find('\n', offset);
