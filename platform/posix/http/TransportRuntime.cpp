@@ -52,9 +52,9 @@ TransportRuntime::~TransportRuntime()
 void TransportRuntime::Post(std::function<void()> command)
 {
     {
+        // Queued even while stopping: the destructor runs what is left, so a
+        // session ending at exit still frees its connections.
         std::lock_guard guard(commandsLock_);
-        if (stopping_)
-            return;
         commands_.push_back(std::move(command));
     }
     curl_multi_wakeup(multi_);

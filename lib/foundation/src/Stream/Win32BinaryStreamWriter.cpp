@@ -18,12 +18,17 @@ int Win32BinaryStreamWriter::Write(const void* source, uint64_t length)
         return state_ = kStreamFailed;
     const uint64_t end = total_ + length;
     // Extending first reserves the space before the data arrives.
-    if (!file_.Resize(end) || !file_.WriteAt(source, length, total_) || !file_.Flush()) {
+    if (!file_.Resize(end) || !file_.WriteAt(source, length, total_)) {
         file_.Resize(total_);
         return state_ = kStreamFailed;
     }
     total_ = end;
     return state_ = kStreamDone;
+}
+
+bool Win32BinaryStreamWriter::Flush()
+{
+    return file_.IsOpen() && file_.Flush();
 }
 
 int Win32BinaryStreamWriter::Poll()

@@ -25,7 +25,8 @@ int Win32SaveDataWriter::WriteAll(const void* source, uint64_t length)
 {
     if (!IsOpen())
         return Abandon();
-    if (inner_->WriteAll(source, length) != kStreamDone)
+    // The new content must be on disk before it replaces the old.
+    if (inner_->WriteAll(source, length) != kStreamDone || !inner_->Flush())
         return Abandon();
     inner_->Close();
     inner_.Reset();

@@ -8,7 +8,8 @@
 namespace Mirev::Stream::Win32 {
 
 // Writes a file that is always created anew. Each write first extends the
-// file to its new end, then writes and flushes the data.
+// file to its new end, then writes the data. Flushing is left to Flush: a
+// download need not wait for the disk after every block, a commit does.
 class Win32BinaryStreamWriter : public FileBinaryWriter {
 public:
     explicit Win32BinaryStreamWriter(const std::string& fileName);
@@ -18,6 +19,8 @@ public:
     int Poll() override;
 
     bool IsOpen() const { return file_.IsOpen(); }
+    // Pushes what was written to the storage device.
+    bool Flush();
     uint64_t TotalWritten() const { return total_; }
     void Close() { file_.Close(); }
 
