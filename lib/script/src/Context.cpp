@@ -1,0 +1,285 @@
+#include "script/Context.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include <cstring>
+
+#include "foundation/Spec/StartUpInformation.h"
+#include "foundation/Stream/Win32BinaryStreamReader.h"
+#include "foundation/Stream/Win32SaveDataWriter.h"
+#include "platform/FileSystem.h"
+#include "script/Function.h"
+#include "script/ScriptHeap.h"
+#include "script/Variable.h"
+
+namespace Mirev::Script {
+
+using SmartPointer::SharedPtr;
+
+namespace {
+
+constexpr char kEscape = 27;  // the first byte of a precompiled chunk
+
+std::string SettingsDirectory()
+{
+    const auto* information = Spec::StartUpInformation::Current();
+    return information ? information->Directory(Spec::StartUpInformation::kDataDirectory) : std::string();
+}
+
+int Panic(lua_State*)
+{
+    return 0;
+}
+
+void OpenLibrary(lua_State* L, lua_CFunction open, const char* name)
+{
+    lua_pushcfunction(L, open);
+    lua_pushstring(L, name);
+    lua_call(L, 1, 0);
+}
+
+// A taken object is one nobody but the pool holds.
+template <class T, class Make>
+SharedPtr<T> TakeFrom(std::vector<SharedPtr<T>>& pool, size_t& cursor, Make&& make)
+{
+    for (size_t scanned = 0; scanned < pool.size(); ++scanned) {
+        cursor = cursor + 1 < pool.size() ? cursor + 1 : 0;
+        if (pool[cursor]->ReferenceCount() == 1)
+            return pool[cursor];
+    }
+    pool.push_back(SharedPtr<T>(make()));
+    cursor = pool.size() - 1;
+    return pool.back();
+}
+
+}  // namespace
+
+// The native functions every context defines.
+class BuiltIns {
+public:
+    static void Define(Context& context)
+    {
+        Define(context, "print", new GeneralFunction(&context, [&context](State* state, int count) {
+            return Print(context, state, count);
+        }));
+        Define(context, "trace", new GeneralFunction(&context, [](State*, int) { return 0; }));
+        Define(context, "dofile", new Function2(&context, [&context](State*, std::string file, std::string root) {
+            context.DoFile(file, root.empty() ? context.currentRoot_ : root);
+            return 0;
+        }));
+        Define(context, "dofile_absolute", new Function1(&context, [&context](State*, std::string path) {
+            context.DoFileAbsolute(path);
+            return 0;
+        }));
+        Define(context, "setdofileroot", new Function1(&context, [&context](State*, std::string root) {
+            context.currentRoot_ = root;
+            return 0;
+        }));
+    }
+
+private:
+    static void Define(Context& context, const char* name, Function* function)
+    {
+        SharedPtr<Function> keep(function);
+        lua_State* L = context.Lua();
+        function->Push(L);
+        lua_setglobal(L, name);
+    }
+
+    static int Print(Context& context, State* state, int count)
+    {
+        if (!context.output_)
+            return 0;
+        lua_State* L = state->Lua();
+        std::string line;
+        for (int i = 1; i <= count; ++i) {
+            const int type = lua_type(L, i);
+            if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+                lua_pushvalue(L, i);
+                size_t length = 0;
+                const char* text = lua_tolstring(L, -1, &length);
+                line.append(text, length);
+                lua_pop(L, 1);
+            }
+            line += i < count ? '\t' : '\n';
+        }
+        context.output_(line);
+        return 0;
+    }
+};
+
+Context::Context() = default;
+
+Context::~Context()
+{
+    Release();
+}
+
+void Context::Release()
+{
+    if (global_)
+        global_->GetWalker().Reset();
+    nodes_.clear();
+    variables_.clear();
+    global_.Reset();  // closes the Lua state, which still needs the heap
+    heap_.reset();
+}
+
+bool Context::Initialize(const ContextSetup& setup)
+{
+    Release();
+    heapSize_ = setup.heapSize;
+    heap_ = std::make_unique<ScriptHeap>(setup.heapSize);
+    lua_State* L = lua_newstate(&ScriptHeap::LuaAllocate, heap_.get());
+    if (!L) {
+        heap_.reset();
+        return false;
+    }
+    lua_atpanic(L, &Panic);
+    OpenLibrary(L, luaopen_base, "");
+    OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
+    OpenLibrary(L, luaopen_io, LUA_IOLIBNAME);
+    OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
+    OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
+    global_ = SharedPtr<GlobalState>(new GlobalState(this, L));
+
+    for (int i = 0; i < setup.nodePoolSize; ++i)
+        nodes_.push_back(SharedPtr<Node>(new Node));
+    for (int i = 0; i < setup.variablePoolSize; ++i)
+        variables_.push_back(SharedPtr<Variable>(new Variable(this)));
+
+    lua_gc(L, LUA_GCSETPAUSE, 50);
+    lua_gc(L, LUA_GCSETSTEPMUL, 1000);
+    BuiltIns::Define(*this);
+    return true;
+}
+
+void Context::SetRoot(const std::string&, const std::string&) {}
+
+lua_State* Context::Lua() const
+{
+    return global_ ? global_->Lua() : nullptr;
+}
+
+State& Context::CurrentState()
+{
+    return global_->Current();
+}
+
+SharedPtr<Node> Context::TakeNode()
+{
+    return TakeFrom(nodes_, nodeCursor_, [] { return new Node; });
+}
+
+SharedPtr<Variable> Context::TakeVariable()
+{
+    return TakeFrom(variables_, variableCursor_, [this] { return new Variable(this); });
+}
+
+std::optional<std::string> Context::ReadPath(const std::string& path)
+{
+    Stream::Win32::Win32BinaryStreamReader reader(path);
+    if (!reader.IsOpen())
+        return std::nullopt;
+    std::string text(reader.GetSize(), '\0');
+    if (reader.ReadAll(text.data(), text.size()) != Stream::kStreamDone)
+        return std::nullopt;
+    // Text mode: CR LF reaches the chunk as LF. A precompiled chunk is binary.
+    if (!text.empty() && text.front() != kEscape) {
+        size_t out = 0;
+        for (size_t in = 0; in < text.size(); ++in) {
+            if (text[in] == '\r' && in + 1 < text.size() && text[in + 1] == '\n')
+                continue;
+            text[out++] = text[in];
+        }
+        text.resize(out);
+    }
+    return text;
+}
+
+ScriptResult Context::RunFile(const std::optional<std::string>& text, const std::string& chunkName, std::string* error)
+{
+    if (!text)
+        return kCannotRead;
+    return RunBuffer(text->data(), text->size(), chunkName, error);
+}
+
+ScriptResult Context::DoFile(const std::string& file, const std::string& root, std::string* error)
+{
+    if (!global_ || file.empty())
+        return kInvalidCall;
+    const auto text = ReadFile(file, root);
+    if (!root.empty())
+        currentRoot_ = root;
+    return RunFile(text, file, error);
+}
+
+ScriptResult Context::DoFileAbsolute(const std::string& path, std::string* error)
+{
+    if (!global_ || path.empty())
+        return kInvalidCall;
+    return RunFile(ReadPath(path), path, error);
+}
+
+bool Context::DoSettingsFile(const std::string& fileName, ScriptResult* result)
+{
+    ScriptResult outcome = kInvalidCall;
+    if (global_ && !fileName.empty()) {
+        const std::string path = platform::JoinPath(SettingsDirectory(), fileName);
+        outcome = RunFile(ReadPath(path), fileName, nullptr);
+    }
+    if (result)
+        *result = outcome;
+    return outcome == kSucceeded;
+}
+
+ScriptResult Context::RunBuffer(const char* buffer, size_t length, const std::string& chunkName, std::string* error)
+{
+    if (!global_ || !buffer)
+        return kInvalidCall;
+    lua_State* L = Lua();
+    // Little room left in the heap: collect before the chunk allocates.
+    if (static_cast<uint64_t>(heapSize_) * 20 / 100 >= heap_->LargestFreeBlock())
+        lua_gc(L, LUA_GCCOLLECT, 0);
+    CurrentState().GetWalker().Reset();
+
+    if (length >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0) {
+        buffer += 3;
+        length -= 3;
+    }
+    const int top = lua_gettop(L);
+    int status = luaL_loadbuffer(L, buffer, length, chunkName.c_str());
+    if (status == 0)
+        status = lua_pcall(L, 0, 0, 0);
+    if (status != 0) {
+        if (error) {
+            const char* message = lua_tostring(L, -1);
+            *error = message ? message : "";
+        }
+        lua_settop(L, top);
+        return ResultFromLuaStatus(status);
+    }
+    lua_settop(L, top);
+    return kSucceeded;
+}
+
+bool Context::SaveTable(const std::string& fileName, const std::string& tableName)
+{
+    if (!global_ || fileName.empty())
+        return false;
+    const std::string text = Find(tableName)->ToText();
+    // A missing table would empty the file; the old settings are worth more.
+    if (text.empty())
+        return false;
+    const std::string directory = SettingsDirectory();
+    if (!directory.empty())
+        platform::CreateDirectories(directory);
+    Stream::Win32::Win32SaveDataWriter writer(platform::JoinPath(directory, fileName));
+    return writer.IsOpen() && writer.WriteAll(text.data(), text.size()) == Stream::kStreamDone;
+}
+
+}  // namespace Mirev::Script
