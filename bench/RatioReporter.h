@@ -11,10 +11,14 @@
 // ours against the peer, as a throughput ratio with the required minimum.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Throughput: ours / peer bytes per second. Time: peer / ours per iteration.
+    // Either way a ratio above 1 means we are faster.
+    enum class Measure { Throughput, Time };
     struct Pair {
         std::string ours;
         std::string peer;
         double required;
+        Measure measure = Measure::Throughput;
     };
 
     explicit RatioReporter(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
@@ -28,5 +32,6 @@ public:
 private:
     std::vector<Pair> pairs_;
     std::map<std::string, double> bytesPerSecond_;
+    std::map<std::string, double> timePerIteration_;
     bool allMet_ = true;
 };

@@ -6,6 +6,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/Spec/StartUpInformation.h"
@@ -123,9 +124,10 @@ void Context::Release()
 {
     if (global_)
         global_->GetWalker().Reset();
+    // Closing the state first spares every pooled Variable its own clean-up.
+    global_.Reset();  // closes the Lua state, which still needs the heap
     nodes_.clear();
     variables_.clear();
-    global_.Reset();  // closes the Lua state, which still needs the heap
     heap_.reset();
 }
 
@@ -147,8 +149,10 @@ bool Context::Initialize(const ContextSetup& setup)
     OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
     global_ = SharedPtr<GlobalState>(new GlobalState(this, L));
 
+    nodes_.reserve(static_cast<size_t>(std::max(0, setup.nodePoolSize)));
     for (int i = 0; i < setup.nodePoolSize; ++i)
         nodes_.push_back(SharedPtr<Node>(new Node));
+    variables_.reserve(static_cast<size_t>(std::max(0, setup.variablePoolSize)));
     for (int i = 0; i < setup.variablePoolSize; ++i)
         variables_.push_back(SharedPtr<Variable>(new Variable(this)));
 

@@ -13,6 +13,11 @@ constexpr std::string_view kReservedWords[] = {
     "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while",
 };
 
+// Lua 5.1 stops reading at about 200 nested table constructors ("chunk has
+// too many syntax levels"). Tables deeper than this are left out, so the text
+// loads even inside some text around it.
+constexpr int kMaxDepth = 100;
+
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -131,7 +136,7 @@ public:
             table = lua_topointer(L_, index);
             // A table inside itself has no text that loads back; the inner
             // reference is left out so the writing ends.
-            if (std::find(open_.begin(), open_.end(), table) != open_.end())
+            if (depth >= kMaxDepth || std::find(open_.begin(), open_.end(), table) != open_.end())
                 return false;
             if (!lua_checkstack(L_, 2))
                 return false;

@@ -465,6 +465,20 @@ TEST(TableWriter, NonFiniteNumbersLoadBack)
     EXPECT_TRUE(RoundTrips(L, 2));
 }
 
+TEST(TableWriter, LeavesOutTablesTooDeepForLuaToRead)
+{
+    LuaState state = NewState();
+    lua_State* L = state.get();
+    ASSERT_EQ(RunChunk(L, "local t = {} local top = t for i = 1, 5000 do t.x = {} t = t.x end return top"), "");
+    for (const TextForm form : {TextForm::Readable, TextForm::Compact}) {
+        LuaState fresh = NewState();
+        const std::string text = ValueToText(L, 1, "T", form);
+        EXPECT_EQ(RunChunk(fresh.get(), text + "local depth = 0 while T do depth = depth + 1 T = T.x end return depth"),
+                  "");
+        EXPECT_EQ(lua_tonumber(fresh.get(), -1), 100);
+    }
+}
+
 TEST(TableWriter, RandomSettingsLoadBackEqual)
 {
     LuaState state = NewState();

@@ -12,8 +12,8 @@ namespace Mirev::Script {
 // Writes settings values as Lua source that loads back into the same values:
 // booleans, numbers, strings and tables of them. Other values (nil, functions,
 // userdata, threads), entries whose key is neither a string nor a number, NaN
-// numbers and tables that contain themselves are left out. Every function
-// leaves the Lua stack as it found it.
+// numbers, tables that contain themselves and tables nested more than 100
+// deep are left out. Every function leaves the Lua stack as it found it.
 
 enum class TextForm {
     Readable,  // one entry a line, indented four blanks a level
