@@ -9,6 +9,7 @@
 #include "FetchCommand.h"
 #include "ListDownloadCommand.h"
 #include "PatchCommand.h"
+#include "SettingsCommand.h"
 
 namespace {
 
@@ -32,9 +33,14 @@ const Command kCommands[] = {
      4, [](const Arguments& a) { return zarntool::RunListDownload(a[0], a[1], a[2], a[3]); }},
     {"patch", "--patch-url URL --master-url URL --dir DIR [--list NAME] [--threads N]\n"
               "      [--check-threads N] [--segments N] [--split-size BYTES] [--retries N]\n"
-              "      [--timeout MS] [--full] [--second-dir DIR]",
+              "      [--timeout MS] [--full] [--second-dir DIR] [--timings]",
      "bring DIR up to the patch list with the patch engine; exits with its result code",
      kOptions, [](const Arguments& a) { return zarntool::RunPatch(a); }},
+    {"settings", "--launcher-dir DIR --data-dir DIR (load | get KEY | set [--string] KEY VALUE\n"
+                 "      | export | import)",
+     "load the user settings in DIR as the launcher does, then read, change, export or\n"
+     "      import them; get exits with 1 when the key is absent",
+     kOptions, [](const Arguments& a) { return zarntool::RunSettings(a); }},
 };
 
 int Usage()

@@ -1,0 +1,483 @@
+#include "settings/KelSetting.h"
+
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/Display.h"
+#include "platform/FileSystem.h"
+#include "script/Node.h"
+
+using Mirev::Script::DirectoryContext;
+using Mirev::Script::Node;
+using Mirev::SmartPointer::SharedPtr;
+using Mirev::Spec::StartUpInformation;
+using namespace SettingKeys;
+using namespace std::string_view_literals;
+
+namespace {
+
+constexpr int kFullHdWidth = 1920;
+constexpr int kFullHdHeight = 1080;
+constexpr int kResetDrawLevel = 5;
+// Reset writes DrawLevel 5 but the Draw keys of level 3, as the game expects.
+constexpr int kResetPreset = 3;
+constexpr const char* kDrawPrefix = "Ini.Config.Draw.";
+constexpr const char* kIntelFileName = "user_intel.zarn";
+
+std::string WithSlash(std::string directory)
+{
+    if (!directory.empty() && directory.back() != platform::kPathSeparator)
+        directory += platform::kPathSeparator;
+    return directory;
+}
+
+std::string ParentOf(const std::string& directory)
+{
+    const size_t end = directory.find_last_not_of(platform::kPathSeparator);
+    if (end == std::string::npos)
+        return directory;
+    const size_t slash = directory.rfind(platform::kPathSeparator, end);
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string(1, platform::kPathSeparator) : directory.substr(0, slash);
+}
+
+// A plain value of the table (boolean, number or string), to be put back
+// exactly as it was.
+class RememberedValue {
+public:
+    explicit RememberedValue(SharedPtr<Node> node) : node_(std::move(node)), type_(node_->Type())
+    {
+        if (type_ == Mirev::Script::kTypeString)
+            text_ = node_->GetString();
+        else if (type_ == Mirev::Script::kTypeNumber)
+            number_ = node_->GetNumber();
+        else if (type_ == Mirev::Script::kTypeBoolean)
+            boolean_ = node_->GetBoolean();
+    }
+
+    void Restore()
+    {
+        switch (type_) {
+        case Mirev::Script::kTypeNumber:
+            node_->SetNumber(number_);
+            break;
+        case Mirev::Script::kTypeBoolean:
+            node_->SetBoolean(boolean_);
+            break;
+        case Mirev::Script::kTypeString:
+            node_->SetString(text_);
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    SharedPtr<Node> node_;
+    int type_;
+    std::string text_;
+    float number_ = 0;
+    bool boolean_ = false;
+};
+
+}  // namespace
+
+const std::array<KelSetting::PresetRow, 14> KelSetting::kDrawPresets{{
+    {"ShaderLevel", {0, 1, 1, 1, 1, 2}},
+    {"Function.Reflection", {false, true, true, true, true, true}},
+    {"Function.Blur", {false, false, true, true, true, true}},
+    {"TextureResolution", {0, 1, 1, 1, 2, 2}},
+    {"Shadow.Quality", {"low"sv, "low"sv, "middle"sv, "middle"sv, "high"sv, "high"sv}},
+    {"Function.Bloom", {false, false, false, true, true, true}},
+    {"Function.LightShaft", {false, false, false, true, true, true}},
+    {"Function.Depth", {false, false, false, true, true, true}},
+    {"Function.LightEffect", {false, false, true, true, true, true}},
+    {"Function.LightGeoGraphy", {false, false, false, false, true, true}},
+    {"Function.AntiAliasing", {false, false, true, true, true, true}},
+    {"Display.DitailModelNum", {5, 5, 12, 20, 30, 30}},
+    {"Display.ReflectionQuality", {1, 2, 3, 4, 5, 5}},
+    {"Display.ShadowQuality", {1, 2, 3, 4, 5, 5}},
+}};
+
+const std::array<KelSetting::PresetExtra, 5> KelSetting::kTopLevelExtras{{
+    {"Function.AmbientOcclusion", true},
+    {"Function.Vignetting", false},
+    {"Function.EdgeLight", true},
+    {"Display.CameraLight", 50},
+    {"Function.ColorToneCurve", true},
+}};
+
+KelSetting::KelSetting()
+    : credentials_(std::make_shared<MemoryCredentialStore>()),
+      screenWidth_([] { return platform::PrimaryScreenWidth(); })
+{
+}
+
+KelSetting::~KelSetting() = default;
+
+void KelSetting::SetDirectories(std::string launcherDirectory, std::string dataDirectory)
+{
+    launcherDirectory_ = WithSlash(std::move(launcherDirectory));
+    dataDirectory_ = WithSlash(std::move(dataDirectory));
+}
+
+void KelSetting::SetCredentialStore(std::shared_ptr<CredentialStore> store)
+{
+    credentials_ = store ? std::move(store) : std::make_shared<MemoryCredentialStore>();
+}
+
+std::string KelSetting::ScriptDirectory() const
+{
+    return platform::JoinPath(launcherDirectory_, "data/win32/script/");
+}
+
+void KelSetting::PrepareContext()
+{
+    context_ = DirectoryContext::Create();
+    logDirectory_ = dataDirectory_.empty() ? std::string() : platform::JoinPath(dataDirectory_, "log/");
+    startUp_.SetDirectory(StartUpInformation::kLauncherDirectory, launcherDirectory_);
+    startUp_.SetDirectory(StartUpInformation::kDataDirectory, dataDirectory_);
+    startUp_.SetDirectory(StartUpInformation::kTempDirectory,
+                          dataDirectory_.empty() ? std::string() : platform::JoinPath(dataDirectory_, "temp"));
+    startUp_.SetDirectory(StartUpInformation::kPicturesDirectory,
+                          dataDirectory_.empty() ? std::string() : platform::JoinPath(dataDirectory_, "pictures"));
+    context_->SetRoot(kClientRoot, ScriptDirectory());
+}
+
+// The script layer resolves settings files against the registered start-up
+// information: without a data folder, or while another object's is
+// registered, a file name would land in the working directory.
+bool KelSetting::CanUseDataFolder() const
+{
+    return !dataDirectory_.empty() && StartUpInformation::Current() == &startUp_;
+}
+
+// The data folder is created when missing, but not its parents.
+bool KelSetting::DataFolderReachable() const
+{
+    return platform::DirectoryExists(dataDirectory_) || platform::DirectoryExists(ParentOf(dataDirectory_));
+}
+
+void KelSetting::LoadSettings()
+{
+    PrepareContext();
+    if (CanUseDataFolder())
+        context_->DoSettingsFile(kSettingsFileName);
+    MoveClearTextPassword();
+
+    // Levels above 5 read as 5: only a missing or zero level means the file
+    // was never set up.
+    bool initialised = false;
+    if (ReadInt(kDrawLevel.path, 0, 5) < 1) {
+        ResetToDefaults();
+        initialised = true;
+    }
+    WriteBool(kIsNC, edition_.noCheck);
+
+    // Once per file: a size outside the list becomes Full HD, and exclusive
+    // full screen becomes the borderless window.
+    if (!ReadBool(kWindowInitialized)) {
+        if (!IsListedSize({ReadInt(kWindowWidth), ReadInt(kWindowHeight)})) {
+            WriteInt(kWindowWidth, kFullHdWidth);
+            WriteInt(kWindowHeight, kFullHdHeight);
+        }
+        if (ReadBool(kFullScreen)) {
+            WriteBool(kFullScreen, false);
+            WriteBool(kVirtualFullScreen, true);
+        }
+        WriteBool(kWindowInitialized, true);
+    }
+
+    // Older files have only the Sound section; the game reads the ConfigR copies.
+    const std::pair<IntKey, IntKey> volumes[] = {
+        {kCopyBgm, kVolumeBgm}, {kCopySe, kVolumeSe}, {kCopyVoice, kVolumeVoice}, {kCopyMovie, kVolumeMovie}};
+    for (const auto& [copy, volume] : volumes) {
+        if (ReadInt(copy) == 0)
+            WriteInt(copy, ReadInt(volume));
+    }
+    if (ReadInt(kCopySurround) == 0)
+        WriteInt(kCopySurround, ReadBool(kSurround) ? 1 : 0);
+
+    const int version = ReadInt(kVersion);
+    if (version < kCurrentVersion && (initialised || version == 0))
+        WriteInt(kDataDownload, 0);
+    WriteInt(kVersion, kCurrentVersion);
+
+    SaveSettings();
+    modified_ = false;
+}
+
+const char* KelSetting::DefaultFileName() const
+{
+    if (edition_.steam)
+        return "user_default_ttt.zarn";
+    if (edition_.store)
+        return "user_default_mmm.zarn";
+    if (edition_.epic)
+        return "user_default_ppp.zarn";
+    return "user_default.zarn";
+}
+
+void KelSetting::ResetToDefaults()
+{
+    if (!context_)
+        PrepareContext();
+    const bool saveAccount = ReadBool(kSaveAccount);
+    const bool savePassword = ReadBool(kSavePassword);
+    const std::string account = ReadString(kAccount).value_or(std::string());
+    const std::string password = ReadString(kPassword).value_or(std::string());
+    const int openIdKind = ReadInt(kOpenIdKind);
+
+    // The game installation's files; a missing one leaves the table as it is.
+    context_->DoFile(kIntelFileName, kClientRoot);
+    context_->DoFile(DefaultFileName(), kClientRoot);
+
+    WriteBool(kSaveAccount, saveAccount);
+    WriteBool(kSavePassword, savePassword);
+    WriteString(kAccount, account);
+    WriteString(kPassword, password);
+    WriteInt(kOpenIdKind, openIdKind);
+
+    if (screenWidth_() >= kFullHdWidth) {
+        WriteInt(kWindowWidth, kFullHdWidth);
+        WriteInt(kWindowHeight, kFullHdHeight);
+    }
+
+    WriteInt(kFrameKeep, 60);
+    WriteInt(kInterfaceSize, 2);
+    WriteInt(kDrawLevel, kResetDrawLevel);
+    ApplyDrawPreset(kResetPreset);
+    WriteBool(kDisableDirectX9Ex, false);
+    WriteBool(kDisableMemoryOptimize, false);
+    WriteBool(kVirtualFullScreen, true);
+    WriteBool(kWindowInitialized, true);
+    WriteInt(kDataDownload, 0);
+    WriteInt(kCopyBgm, 50);
+    WriteInt(kCopySe, 80);
+    WriteInt(kCopyVoice, 80);
+    WriteInt(kCopyMovie, 70);
+    WriteInt(kCopySurround, 1);
+
+    SaveSettings();
+    modified_ = false;
+}
+
+bool KelSetting::SaveSettings()
+{
+    modified_ = false;
+    if (!context_ || !CanUseDataFolder() || !DataFolderReachable())
+        return false;
+    MoveClearTextPassword();
+    return context_->SaveTable(kSettingsFileName, kTableName);
+}
+
+SharedPtr<Node> KelSetting::Find(const std::string& key)
+{
+    return context_ ? context_->Find(key) : SharedPtr<Node>(new Node);
+}
+
+bool KelSetting::ReadBool(const std::string& key)
+{
+    const SharedPtr<Node> node = Find(key);
+    return node->IsBoolean() && node->GetBoolean();
+}
+
+int KelSetting::ReadInt(const std::string& key, int min, int max)
+{
+    const SharedPtr<Node> node = Find(key);
+    if (!node->IsNumber())
+        return 0;
+    const int value = node->GetInteger();
+    return value < min ? min : value > max ? max : value;
+}
+
+std::optional<std::string> KelSetting::ReadString(const std::string& key)
+{
+    if (IsPasswordKey(key)) {
+        if (auto secret = credentials_->Load(kPasswordStoreAccount))
+            return secret;
+    }
+    const SharedPtr<Node> node = Find(key);
+    if (!node->IsString())
+        return std::nullopt;
+    return node->GetString();
+}
+
+std::optional<int> KelSetting::ReadShaderLevel()
+{
+    if (Find(kShaderLevel.path)->IsNumber())
+        return ReadInt(kShaderLevel);
+    const SharedPtr<Node> quality = Find(kShaderQuality.path);
+    if (quality->IsBoolean())
+        return quality->GetBoolean() ? 1 : 0;
+    return std::nullopt;
+}
+
+bool KelSetting::HasKey(const std::string& key)
+{
+    return Find(key)->Type() != Mirev::Script::kTypeNil;
+}
+
+void KelSetting::WriteBool(const std::string& key, bool value)
+{
+    Find(key)->SetBoolean(value);
+    modified_ = true;
+}
+
+void KelSetting::WriteInt(const std::string& key, int value)
+{
+    Find(key)->SetInteger(value);
+    modified_ = true;
+}
+
+void KelSetting::WriteString(const std::string& key, const std::string& value)
+{
+    if (IsPasswordKey(key)) {
+        StorePassword(value);
+        Find(key)->SetString("");
+    } else {
+        Find(key)->SetString(value);
+    }
+    modified_ = true;
+}
+
+bool KelSetting::IsPasswordKey(const std::string& key) const
+{
+    return key == kPassword.path;
+}
+
+// An empty password means none is saved.
+void KelSetting::StorePassword(const std::string& secret)
+{
+    if (secret.empty())
+        credentials_->Remove(kPasswordStoreAccount);
+    else
+        credentials_->Save(kPasswordStoreAccount, secret);
+}
+
+// Older launchers wrote the password into user.zarn as typed. It goes to the
+// store, and the table keeps an empty string even when the store refuses it:
+// the user types the password again rather than finding it in a text file.
+void KelSetting::MoveClearTextPassword()
+{
+    const SharedPtr<Node> node = Find(kPassword.path);
+    // A number is a password too, as the game's script may have written it.
+    if (!node->IsString() && !node->IsNumber())
+        return;
+    const std::string text = node->GetString();
+    if (text.empty())
+        return;
+    StorePassword(text);
+    node->SetString("");
+}
+
+bool KelSetting::ExportSettings()
+{
+    if (!context_ || !CanUseDataFolder() || !DataFolderReachable() || !Find(kTableName)->IsTable())
+        return false;
+    if (platform::DirectoryExists(dataDirectory_))
+        platform::CreateDirectories(logDirectory_);
+
+    const bool modified = modified_;
+    std::vector<RememberedValue> credentials;
+    for (const char* key : {kAccount.path, kPassword.path}) {
+        const SharedPtr<Node> node = Find(key);
+        const int type = node->Type();
+        if (type == Mirev::Script::kTypeString || type == Mirev::Script::kTypeNumber ||
+            type == Mirev::Script::kTypeBoolean) {
+            credentials.emplace_back(node);
+            node->SetString("");
+        }
+    }
+    const bool written = context_->SaveTable(kExportFileName, kTableName);
+    for (RememberedValue& value : credentials)
+        value.Restore();
+    modified_ = modified;
+    return written;
+}
+
+bool KelSetting::ImportSettings()
+{
+    if (!context_)
+        PrepareContext();
+    if (!CanUseDataFolder())
+        return false;
+    // The file's password, if it sets one, replaces the saved one; an export
+    // holds an empty one, so importing it forgets the saved password. A marker
+    // in the table tells "set to empty" from "not set".
+    constexpr const char* kNotImported = "\x1bnot imported";
+    if (Find(kPassword.path)->IsString())
+        Find(kPassword.path)->SetString(kNotImported);
+
+    Mirev::Script::ScriptResult result = Mirev::Script::kInvalidCall;
+    context_->DoSettingsFile(kExportFileName, &result);
+
+    const SharedPtr<Node> password = Find(kPassword.path);
+    if (password->IsString() && password->GetString() == kNotImported) {
+        password->SetString("");
+    } else if (password->IsString() || password->IsNumber()) {
+        StorePassword(password->GetString());
+        password->SetString("");
+    }
+    return result == Mirev::Script::kSucceeded;
+}
+
+void KelSetting::WriteValue(const std::string& key, const PresetValue& value)
+{
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>)
+                WriteBool(key, v);
+            else if constexpr (std::is_same_v<T, int>)
+                WriteInt(key, v);
+            else
+                WriteString(key, std::string(v));
+        },
+        value);
+}
+
+void KelSetting::ApplyDrawPreset(int level)
+{
+    if (level < 1 || level > 6)
+        return;
+    const size_t column = static_cast<size_t>(level - 1);
+    for (const PresetRow& row : kDrawPresets)
+        WriteValue(kDrawPrefix + std::string(row.key), row.levels[column]);
+    if (level == 6) {
+        for (const PresetExtra& extra : kTopLevelExtras)
+            WriteValue(kDrawPrefix + std::string(extra.key), extra.value);
+    }
+}
+
+int KelSetting::LanguageIndexOf(std::string_view code)
+{
+    for (size_t i = 0; i < kLanguageCodes.size(); ++i) {
+        if (kLanguageCodes[i] == code)
+            return static_cast<int>(i);
+    }
+    return 0;
+}
+
+int KelSetting::LanguageIndex()
+{
+    const auto code = ReadString(kLanguage);
+    return code ? LanguageIndexOf(*code) : 0;
+}
+
+bool KelSetting::IsListedSize(WindowSize size)
+{
+    for (const WindowSize& listed : kSizeList) {
+        if (listed == size)
+            return true;
+    }
+    return false;
+}
+
+KelSetting& Settings()
+{
+    static KelSetting settings;
+    return settings;
+}
