@@ -43,6 +43,12 @@ _lua_edit("#define LUA_NUMBER\tdouble" "#define LUA_NUMBER\tfloat")
 _lua_edit("#define LUA_NUMBER_SCAN\t\t\"%lf\"" "#define LUA_NUMBER_SCAN\t\t\"%f\"")
 _lua_edit("sprintf((s), LUA_NUMBER_FMT, (n))" "sprintf((s), LUA_NUMBER_FMT, (double)(n))")
 _lua_edit("#define lua_str2number(s,p)\tstrtod((s), (p))" "#define lua_str2number(s,p)\t((lua_Number)strtod((s), (p)))")
+# Out-of-range floats make a plain cast undefined; give them the value x86
+# produces anyway, so table keys like 8e9 behave the same everywhere.
+_lua_edit("#define lua_number2int(i,d)\t((i)=(int)(d))"
+          "#define lua_number2int(i,d)\t((i)=((d) >= -2147483648.0f && (d) < 2147483648.0f) ? (int)(d) : (-2147483647 - 1))")
+_lua_edit("#define lua_number2integer(i,d)\t((i)=(lua_Integer)(d))"
+          "#define lua_number2integer(i,d)\t((i)=((d) >= -9.2233720e18f && (d) < 9.2233720e18f) ? (lua_Integer)(d) : ((d) >= 0 ? (lua_Integer)0x7fffffffffffffffLL : (lua_Integer)(-0x7fffffffffffffffLL - 1)))")
 file(WRITE "${CMAKE_BINARY_DIR}/_deps/luaconf.h.new" "${_luaconf}")
 configure_file("${CMAKE_BINARY_DIR}/_deps/luaconf.h.new" "${_lua_root}/src/luaconf.h" COPYONLY)
 
