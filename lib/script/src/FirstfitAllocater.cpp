@@ -3,18 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZARN_POISON_MEMORY 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZARN_POISON_MEMORY 1
-#endif
-#endif
-
-#ifdef ZARN_POISON_MEMORY
-#include <sanitizer/asan_interface.h>
-#endif
-
 namespace Mirev::Memory {
 
 namespace {
@@ -38,26 +26,6 @@ struct FirstfitAllocater::Header {
     uint32_t Size() const { return size & ~kInUse; }
     bool InUse() const { return (size & kInUse) != 0; }
 };
-
-void PoisonMemory(const void* begin, std::size_t size)
-{
-#ifdef ZARN_POISON_MEMORY
-    ASAN_POISON_MEMORY_REGION(begin, size);
-#else
-    (void)begin;
-    (void)size;
-#endif
-}
-
-void UnpoisonMemory(const void* begin, std::size_t size)
-{
-#ifdef ZARN_POISON_MEMORY
-    ASAN_UNPOISON_MEMORY_REGION(begin, size);
-#else
-    (void)begin;
-    (void)size;
-#endif
-}
 
 FirstfitAllocater::FirstfitAllocater(void* region, std::size_t size)
 {

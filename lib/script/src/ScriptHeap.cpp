@@ -29,6 +29,12 @@ constexpr auto kPoolBySteps = [] {
     return pools;
 }();
 
+// The first chunk of a pool holds 32 cells, every further one twice as many.
+std::size_t ChunkCells(std::size_t chunk)
+{
+    return std::size_t{32} << chunk;
+}
+
 }  // namespace
 
 // Fallback blocks are chained so the destructor can return any Lua left behind.
@@ -52,7 +58,6 @@ ScriptHeap::~ScriptHeap()
     while (fallbackList_) {
         FallbackHeader* header = fallbackList_;
         fallbackList_ = header->next;
-        UnpoisonMemory(header, sizeof(FallbackHeader) + header->size);
         Memory::Release(Memory::kScript, header);
     }
     for (int i = 0; i < chunkCount_; ++i) {
@@ -68,9 +73,9 @@ void* ScriptHeap::Allocate(std::size_t size)
     if (size == 0)
         return nullptr;
     if (size <= kLargestCell) {
-        const int index = kPoolBySteps[(size + 15) / 16];
-        if (void* cell = AllocateCell(pools_[index])) {
-            UnpoisonMemory(cell, size);
+        CellPool& pool = pools_[kPoolBySteps[(size + 15) / 16]];
+        if (void* cell = AllocateCell(pool)) {
+            UnpoisonMemory(cell, std::min<std::size_t>(size, pool.cellSize));
             return cell;
         }
     }
@@ -124,7 +129,7 @@ void* ScriptHeap::AllocateCell(CellPool& pool)
         std::memcpy(&pool.freeCells, cell, sizeof(void*));
         PoisonMemory(cell, sizeof(void*));
     } else {
-        if (pool.unused == pool.unusedEnd && !Grow(pool, static_cast<int>(&pool - pools_)))
+        if (pool.unused == pool.unusedEnd && !NextChunk(pool))
             return nullptr;
         cell = pool.unused;
         pool.unused += pool.cellSize;
@@ -133,11 +138,23 @@ void* ScriptHeap::AllocateCell(CellPool& pool)
     return cell;
 }
 
-bool ScriptHeap::Grow(CellPool& pool, int index)
+bool ScriptHeap::NextChunk(CellPool& pool)
 {
-    if (pool.counters.chunks == std::size_t{kMaxChunksPerPool})
+    const std::size_t next = pool.unused ? pool.unusedChunk + 1 : 0;
+    if (next == pool.counters.chunks && !Grow(pool))
         return false;
-    const std::size_t bytes = pool.nextChunkCells * pool.cellSize;
+    pool.unusedChunk = next;
+    pool.unused = pool.chunks[next];
+    pool.unusedEnd = pool.unused + ChunkCells(next) * pool.cellSize;
+    return true;
+}
+
+bool ScriptHeap::Grow(CellPool& pool)
+{
+    const std::size_t index = pool.counters.chunks;
+    if (index == std::size_t{kMaxChunksPerPool})
+        return false;
+    const std::size_t bytes = ChunkCells(index) * pool.cellSize;
     auto* chunk = static_cast<char*>(Memory::Allocate(Memory::kScript, bytes));
     if (!chunk)
         return false;
@@ -146,25 +163,27 @@ bool ScriptHeap::Grow(CellPool& pool, int index)
     Chunk* at = std::upper_bound(chunks_, chunks_ + chunkCount_, chunk,
                                  [](const char* address, const Chunk& c) { return address < c.begin; });
     std::move_backward(at, chunks_ + chunkCount_, chunks_ + chunkCount_ + 1);
-    *at = Chunk{chunk, chunk + bytes, index};
+    *at = Chunk{chunk, chunk + bytes, static_cast<int>(&pool - pools_)};
     ++chunkCount_;
 
-    pool.unused = chunk;
-    pool.unusedEnd = chunk + bytes;
-    pool.counters.cells += pool.nextChunkCells;
+    pool.chunks[index] = chunk;
+    pool.counters.cells += ChunkCells(index);
     pool.counters.chunks += 1;
-    pool.nextChunkCells *= 2;
     return true;
 }
 
 void ScriptHeap::FreeCell(CellPool& pool, void* cell)
 {
     PoisonMemory(cell, pool.cellSize);
+    if (--pool.counters.cellsInUse == 0) {
+        pool.freeCells = nullptr;
+        pool.unused = pool.unusedEnd = nullptr;  // NextChunk starts at the first chunk
+        return;
+    }
     UnpoisonMemory(cell, sizeof(void*));
     std::memcpy(cell, &pool.freeCells, sizeof(void*));
     PoisonMemory(cell, sizeof(void*));
     pool.freeCells = cell;
-    --pool.counters.cellsInUse;
 }
 
 const ScriptHeap::Chunk* ScriptHeap::FindChunk(const void* block) const

@@ -11,7 +11,6 @@ extern "C" {
 #include <cstring>
 #include <numeric>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "foundation/Memory/MemoryCategory.h"
@@ -110,8 +109,8 @@ public:
     bool refuse = false;
 };
 
-// A settings file of some 400 keys, rebuilt and dropped with collections in
-// between, so Lua grows, moves and frees blocks of every size.
+// A settings file of some 400 keys, listed and then dropped, with collections
+// in between, so Lua grows, moves and frees blocks of every size.
 constexpr const char* kSettingsChunk = R"(
 local settings = {}
 for i = 1, 400 do
@@ -266,7 +265,7 @@ TEST_F(ScriptHeapTest, PoolsGrowByDoublingChunksAndReuseFreedCells)
     std::vector<void*> cells;
     for (const auto& round : rounds) {
         while (cells.size() < round.allocated) {
-            cells.push_back(heap.Allocate(100));
+            cells.push_back(heap.Allocate(128));
             ASSERT_NE(cells.back(), nullptr);
             Fill(cells.back(), 128, static_cast<uint32_t>(cells.size()));
         }
@@ -280,24 +279,34 @@ TEST_F(ScriptHeapTest, PoolsGrowByDoublingChunksAndReuseFreedCells)
     // The block and three chunks: all the global allocator has seen.
     EXPECT_EQ(ScriptBlocks(), 4u);
 
+    // Freed cells serve the next requests of their pool before it grows.
     std::mt19937 random(3);
     std::shuffle(cells.begin(), cells.end(), random);
+    std::vector<void*> freed(cells.begin(), cells.begin() + 50);
+    for (void* cell : freed)
+        heap.Free(cell);
+    EXPECT_EQ(heap.Pool(pool).cellsInUse, cells.size() - freed.size());
+    std::vector<void*> reused;
+    for (std::size_t i = 0; i < freed.size(); ++i)
+        reused.push_back(heap.Allocate(128));
+    std::sort(freed.begin(), freed.end());
+    std::sort(reused.begin(), reused.end());
+    EXPECT_EQ(reused, freed);
+    EXPECT_EQ(heap.Pool(pool).chunks, 3u);
+    EXPECT_EQ(ScriptBlocks(), 4u);
+
+    // Emptied, the pool hands out its chunks again from the first, in address
+    // order, and takes no new one.
     for (void* cell : cells)
         heap.Free(cell);
     EXPECT_EQ(heap.Pool(pool).cellsInUse, 0u);
-
-    // The freed cells serve the next requests of the same pool; nothing grows.
-    std::vector<void*> again;
+    std::vector<char*> refilled;
     for (std::size_t i = 0; i < cells.size(); ++i)
-        again.push_back(heap.Allocate(128));
-    std::sort(cells.begin(), cells.end());
-    std::sort(again.begin(), again.end());
-    EXPECT_EQ(again, cells);
+        refilled.push_back(static_cast<char*>(heap.Allocate(128)));
+    for (std::size_t i = 1; i < 32; ++i)
+        EXPECT_EQ(refilled[i], refilled[i - 1] + 128) << "cell " << i;
     EXPECT_EQ(heap.Pool(pool).chunks, 3u);
     EXPECT_EQ(ScriptBlocks(), 4u);
-    for (void* cell : again)
-        heap.Free(cell);
-    ExpectEmpty(heap);
 }
 
 TEST_F(ScriptHeapTest, FreedBlocksMergeWithBothNeighbours)

@@ -5,6 +5,18 @@
 
 #include "foundation/Memory/MemoryManager.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARN_POISON_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARN_POISON_MEMORY 1
+#endif
+#endif
+
+#ifdef ZARN_POISON_MEMORY
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace Mirev::Memory {
 
 // Blocks carved first-fit out of one region the caller owns. Every block is
@@ -61,7 +73,18 @@ private:
 
 // Under AddressSanitizer, marks memory that nobody may touch (free cells and
 // blocks, the slack after a request) and gives it back; otherwise nothing.
-void PoisonMemory(const void* begin, std::size_t size);
-void UnpoisonMemory(const void* begin, std::size_t size);
+inline void PoisonMemory([[maybe_unused]] const void* begin, [[maybe_unused]] std::size_t size)
+{
+#ifdef ZARN_POISON_MEMORY
+    ASAN_POISON_MEMORY_REGION(begin, size);
+#endif
+}
+
+inline void UnpoisonMemory([[maybe_unused]] const void* begin, [[maybe_unused]] std::size_t size)
+{
+#ifdef ZARN_POISON_MEMORY
+    ASAN_UNPOISON_MEMORY_REGION(begin, size);
+#endif
+}
 
 }  // namespace Mirev::Memory

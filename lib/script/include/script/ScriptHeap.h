@@ -56,12 +56,21 @@ public:
     bool CheckIntegrity() const { return block_.CheckIntegrity(); }
 
 private:
+    // Chunks double in size, so a pool never needs many.
+    static constexpr int kMaxChunksPerPool = 24;
+    static constexpr int kMaxChunks = kPoolCount * kMaxChunksPerPool;
+
+    // Cells are handed out in address order through the chunks (oldest chunk
+    // first) and then from the free list. A pool that empties, as all do when
+    // Lua closes, starts again from its first chunk, so the next state finds
+    // its objects close together.
     struct CellPool {
         uint32_t cellSize = 0;
-        std::size_t nextChunkCells = 32;
         void* freeCells = nullptr;  // each free cell starts with the next one's address
-        char* unused = nullptr;     // cells of the newest chunk never handed out
+        char* unused = nullptr;     // cells of chunk `unusedChunk` never handed out
         char* unusedEnd = nullptr;
+        std::size_t unusedChunk = 0;
+        char* chunks[kMaxChunksPerPool] = {};  // in the order they were taken
         PoolCounters counters;
     };
     struct Chunk {
@@ -71,12 +80,9 @@ private:
     };
     struct FallbackHeader;
 
-    // Chunks double in size, so a pool never needs many.
-    static constexpr int kMaxChunksPerPool = 24;
-    static constexpr int kMaxChunks = kPoolCount * kMaxChunksPerPool;
-
     void* AllocateCell(CellPool& pool);
-    bool Grow(CellPool& pool, int index);
+    bool NextChunk(CellPool& pool);
+    bool Grow(CellPool& pool);
     void FreeCell(CellPool& pool, void* cell);
     const Chunk* FindChunk(const void* block) const;
     void* AllocateFallback(std::size_t size);
