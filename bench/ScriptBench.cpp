@@ -90,7 +90,10 @@ void SystemAllocatorLoadSave(benchmark::State& state)
     const std::string saved = (TheFiles().directory / "saved-plain.zarn").string();
     for (auto _ : state) {
         lua_State* L = luaL_newstate();
-        // The same libraries the settings context opens.
+        // The same collector tuning and libraries as the settings context, so
+        // only the allocator and the context's own work differ.
+        lua_gc(L, LUA_GCSETPAUSE, 50);
+        lua_gc(L, LUA_GCSETSTEPMUL, 1000);
         for (lua_CFunction open : {luaopen_base, luaopen_table, luaopen_io, luaopen_string, luaopen_math}) {
             lua_pushcfunction(L, open);
             lua_call(L, 0, 0);
