@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "foundation/Stream/Win32BinaryStreamReader.h"
+#include "foundation/Stream/FileContents.h"
 #include "patch/PatchPaths.h"
 
 namespace Vorn {
@@ -103,13 +103,10 @@ int ParsePatchList(std::string_view text, std::vector<PatchEntry>& entries, bool
 int ParsePatchListFile(const std::string& path, std::vector<PatchEntry>& entries, bool& md5Mode,
                        PatchListTotals& totals, const std::atomic<bool>& cancel)
 {
-    Mirev::Stream::Win32::Win32BinaryStreamReader reader(path);
-    if (!reader.IsOpen())
+    const auto text = Mirev::Stream::ReadFileContents(path);
+    if (!text)
         return kListInvalid;
-    std::string text(reader.GetSize(), '\0');
-    if (reader.ReadAll(text.data(), text.size()) != Mirev::Stream::kStreamDone)
-        return kListInvalid;
-    return ParsePatchList(text, entries, md5Mode, totals, cancel);
+    return ParsePatchList(*text, entries, md5Mode, totals, cancel);
 }
 
 }  // namespace Vorn

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "foundation/Stream/Win32BinaryStreamReader.h"
+#include "foundation/Stream/FileContents.h"
 #include "http/FileCheck.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -14,17 +14,6 @@ using SmartPointer::SharedPtr;
 using Threadings::ScopedLock;
 
 namespace {
-
-std::optional<std::string> ReadTextFile(const std::string& path)
-{
-    Stream::Win32::Win32BinaryStreamReader reader(path);
-    if (!reader.IsOpen())
-        return std::nullopt;
-    std::string text(reader.GetSize(), '\0');
-    if (reader.ReadAll(text.data(), text.size()) != Stream::kStreamDone)
-        return std::nullopt;
-    return text;
-}
 
 std::map<std::string, std::string> IndexDirectory(const std::string& directory)
 {
@@ -89,7 +78,7 @@ void HttpPatchManager::SetCheckDirectory(const std::string& directory)
 
 bool HttpPatchManager::LoadExclusionList(const std::string& path)
 {
-    const auto text = ReadTextFile(path);
+    const auto text = Stream::ReadFileContents(path);
     if (!text)
         return false;
     std::istringstream lines(*text);
@@ -175,7 +164,7 @@ int HttpPatchManager::OnListEvent(sWriteInfo info)
 
 bool HttpPatchManager::AddList(const std::string& localListPath, const std::string& fileBaseUrl)
 {
-    const auto text = ReadTextFile(localListPath);
+    const auto text = Stream::ReadFileContents(localListPath);
     if (!text)
         return false;
     ScopedLock guard(lock_);

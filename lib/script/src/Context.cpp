@@ -10,7 +10,7 @@ extern "C" {
 #include <cstring>
 
 #include "foundation/Spec/StartUpInformation.h"
-#include "foundation/Stream/Win32BinaryStreamReader.h"
+#include "foundation/Stream/FileContents.h"
 #include "foundation/Stream/Win32SaveDataWriter.h"
 #include "platform/FileSystem.h"
 #include "script/Function.h"
@@ -186,12 +186,10 @@ SharedPtr<Variable> Context::TakeVariable()
 
 std::optional<std::string> Context::ReadPath(const std::string& path)
 {
-    Stream::Win32::Win32BinaryStreamReader reader(path);
-    if (!reader.IsOpen())
+    auto contents = Stream::ReadFileContents(path);
+    if (!contents)
         return std::nullopt;
-    std::string text(reader.GetSize(), '\0');
-    if (reader.ReadAll(text.data(), text.size()) != Stream::kStreamDone)
-        return std::nullopt;
+    std::string& text = *contents;
     // Text mode: CR LF reaches the chunk as LF. A precompiled chunk is binary.
     if (!text.empty() && text.front() != kEscape) {
         size_t out = 0;
@@ -202,7 +200,7 @@ std::optional<std::string> Context::ReadPath(const std::string& path)
         }
         text.resize(out);
     }
-    return text;
+    return contents;
 }
 
 ScriptResult Context::RunFile(const std::optional<std::string>& text, const std::string& chunkName, std::string* error)
