@@ -14,7 +14,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-webengine-dev
     libcurl4-openssl-dev libproxy-dev libssl-dev zlib1g-dev
-    nginx libcpp-httplib-dev tinyproxy openssl curl aria2 time
+    nginx libcpp-httplib-dev tinyproxy openssl curl aria2 time strace
     fonts-ipafont-gothic dpkg-dev coreutils
 )
 

@@ -31,12 +31,13 @@ struct PatchOptions {
     std::optional<int> threads, checkThreads, segments, retries, timeout;
     std::optional<long long> splitSize;
     bool full = false;
+    bool timings = false;
 };
 
 constexpr const char* kUsage =
     "usage: zarntool patch --patch-url URL --master-url URL --dir DIR [--list NAME] [--threads N]\n"
     "       [--check-threads N] [--segments N] [--split-size BYTES] [--retries N] [--timeout MS]\n"
-    "       [--full] [--second-dir DIR]\n";
+    "       [--full] [--second-dir DIR] [--timings]\n";
 
 std::optional<long long> Number(const std::string& text)
 {
@@ -57,6 +58,10 @@ bool Parse(const std::vector<std::string>& arguments, PatchOptions& options)
         const std::string& option = arguments[i];
         if (option == "--full") {
             options.full = true;
+            continue;
+        }
+        if (option == "--timings") {
+            options.timings = true;
             continue;
         }
         if (i + 1 >= arguments.size()) {
@@ -147,6 +152,49 @@ void PrintCounters(const Vorn::PatchManager& manager)
     std::fflush(stdout);
 }
 
+// When each stage of a run ended, as far as the counters show it: the list
+// (fetched, parsed, cache loaded) ends when the check workers start, the
+// check when every entry has been checked, the download when every entry is
+// done; what is left is writing the cache.
+class StageClock {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void Observe(const Vorn::PatchManager& manager)
+    {
+        const auto now = Clock::now();
+        const bool running = manager.GetStatus() == Vorn::PatchManager::kRunning;
+        const bool downloading = manager.GetPhase() == Vorn::PatchManager::kDownloadPhase;
+        const int32_t entries = manager.Entries();
+        if (!Seen(listEnd_) && (!running || downloading || !manager.EntriesTakenPerWorker().empty()))
+            listEnd_ = now;
+        if (!Seen(checkEnd_) &&
+            (!running || downloading || (Seen(listEnd_) && entries > 0 && manager.Processed() >= entries)))
+            checkEnd_ = now;
+        if (!Seen(downloadEnd_) && (!running || (Seen(checkEnd_) && entries > 0 && manager.Done() >= entries)))
+            downloadEnd_ = now;
+        if (!Seen(end_) && !running)
+            end_ = now;
+    }
+
+    void Print() const
+    {
+        std::fprintf(stderr, "timings: list %.3f s  check %.3f s  download %.3f s  finish %.3f s  total %.3f s\n",
+                     Seconds(start_, listEnd_), Seconds(listEnd_, checkEnd_), Seconds(checkEnd_, downloadEnd_),
+                     Seconds(downloadEnd_, end_), Seconds(start_, end_));
+    }
+
+private:
+    static bool Seen(Clock::time_point at) { return at != Clock::time_point(); }
+    static double Seconds(Clock::time_point from, Clock::time_point to)
+    {
+        return Seen(from) && Seen(to) ? std::chrono::duration<double>(to - from).count() : 0.0;
+    }
+
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point listEnd_, checkEnd_, downloadEnd_, end_;
+};
+
 }  // namespace
 
 int RunPatch(const std::vector<std::string>& arguments)
@@ -184,6 +232,10 @@ int RunPatch(const std::vector<std::string>& arguments)
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    // Stage times need a fine poll; otherwise a short one only keeps the
+    // end of a run from waiting for the next poll.
+    const auto poll = std::chrono::milliseconds(options.timings ? 1 : 10);
+    StageClock stages;
     manager.Start(WithSlash(options.masterUrl), options.directory, WithSlash(options.patchUrl));
     auto nextReport = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     bool cancelled = false;
@@ -192,13 +244,18 @@ int RunPatch(const std::vector<std::string>& arguments)
             manager.Cancel();
             cancelled = true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(poll);
+        if (options.timings)
+            stages.Observe(manager);
         if (std::chrono::steady_clock::now() >= nextReport) {
             PrintCounters(manager);
             nextReport += std::chrono::seconds(1);
         }
     }
+    stages.Observe(manager);
     PrintCounters(manager);
+    if (options.timings)
+        stages.Print();
     const int32_t code = manager.GetResultCode();
     std::printf("status: %s\nresult code: %d\nsystem error code: %d\nerror text: %s\n",
                 StatusName(manager.GetStatus()), code, manager.GetSystemErrorCode(), manager.GetErrorText().c_str());

@@ -1,7 +1,8 @@
 #include "patch/CacheCompressor.h"
 
 #include <algorithm>
-#include <cassert>
+#include <bit>
+#include <cstring>
 #include <iterator>
 #include <memory>
 
@@ -30,6 +31,29 @@ struct Match {
     size_t distance = 0;
 };
 
+// How many leading bytes of `a` and `b` agree, at most `limit`; eight at a
+// time, since table records repeat long runs of zeros.
+size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t limit)
+{
+    size_t length = 0;
+    while (length + 8 <= limit) {
+        uint64_t x = 0, y = 0;
+        std::memcpy(&x, a + length, 8);
+        std::memcpy(&y, b + length, 8);
+        if (x != y) {
+            // The first differing byte in memory order.
+            const uint64_t differ = x ^ y;
+            const int bit =
+                std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
+            return length + static_cast<size_t>(bit / 8);
+        }
+        length += 8;
+    }
+    while (length < limit && a[length] == b[length])
+        ++length;
+    return length;
+}
+
 class MatchFinder {
 public:
     MatchFinder(const uint8_t* data, size_t size) : data_(data), size_(size)
@@ -55,9 +79,7 @@ public:
             const uint8_t* there = data_ + from;
             // Only a longer match matters, so test its last byte first.
             if (there[best.length] == here[best.length] && there[0] == here[0]) {
-                size_t length = 0;
-                while (length < limit && there[length] == here[length])
-                    ++length;
+                const size_t length = CommonLength(there, here, limit);
                 if (length > best.length) {
                     best = {length, distance};
                     if (length == limit)
@@ -91,15 +113,19 @@ private:
 
 class StreamWriter {
 public:
-    explicit StreamWriter(size_t capacity) : out_(capacity) {}
+    // The buffer grows with the stream: sizing it for all-literal output up
+    // front would touch several times the memory a typical table needs.
+    StreamWriter(size_t headroom, size_t expected) : start_(headroom)
+    {
+        out_.reserve(headroom + expected);
+        out_.resize(headroom);
+    }
 
-    // The buffer is sized by MaxCompressedSize, which all-literal output reaches.
     void Bit(bool set)
     {
         if (used_ == 8) {
-            assert(length_ < out_.size());
-            flag_ = length_;
-            out_[length_++] = 0;
+            flag_ = out_.size();
+            out_.push_back(0);
             used_ = 0;
         }
         if (set)
@@ -107,23 +133,18 @@ public:
         ++used_;
     }
 
-    void Byte(size_t value)
-    {
-        assert(length_ < out_.size());
-        out_[length_++] = static_cast<uint8_t>(value);
-    }
+    void Byte(size_t value) { out_.push_back(static_cast<uint8_t>(value)); }
 
     std::vector<uint8_t> Finish()
     {
-        out_.resize(length_);
-        for (uint8_t& byte : out_)
-            byte ^= CacheCompressor::kMask;
+        for (size_t i = start_; i < out_.size(); ++i)
+            out_[i] ^= CacheCompressor::kMask;
         return std::move(out_);
     }
 
 private:
     std::vector<uint8_t> out_;
-    size_t length_ = 0;
+    size_t start_;
     size_t flag_ = 0;
     unsigned used_ = 8;  // no flag byte yet: the first bit takes one
 };
@@ -151,9 +172,10 @@ void PutCopy(StreamWriter& writer, const Match& match)
 
 }  // namespace
 
-std::vector<uint8_t> CacheCompressor::Compress(const uint8_t* data, size_t size)
+std::vector<uint8_t> CacheCompressor::Compress(const uint8_t* data, size_t size, size_t headroom)
 {
-    StreamWriter writer(MaxCompressedSize(size));
+    // Entry tables shrink to well under a quarter.
+    StreamWriter writer(headroom, size / 4 + 16);
     auto finder = std::make_unique<MatchFinder>(data, size);
 
     size_t at = 0;
@@ -191,7 +213,7 @@ std::vector<uint8_t> CacheCompressor::Compress(const uint8_t* data, size_t size)
     return writer.Finish();
 }
 
-std::optional<std::vector<uint8_t>> CacheCompressor::Decompress(const uint8_t* data, size_t size, size_t maxOutput)
+bool CacheCompressor::DecompressTo(const uint8_t* data, size_t size, size_t maxOutput, const Sink& sink)
 {
     size_t in = 0;
     unsigned flags = 0;
@@ -216,17 +238,28 @@ std::optional<std::vector<uint8_t>> CacheCompressor::Decompress(const uint8_t* d
         return bit;
     };
 
+    // Copies reach at most kWindow bytes back, so only that much history
+    // stays once a piece has gone to the sink.
+    constexpr size_t kPiece = 64 * 1024;
     std::vector<uint8_t> out;
-    // A stream yields at most 265 bytes per three of its own, so a lying
-    // maxOutput cannot turn into a large allocation.
-    out.reserve(std::min(maxOutput, size / 3 * CacheCompressor::kMaxMatch + 8));
+    out.reserve(std::min(maxOutput, kWindow + kPiece + kMaxMatch));
+    size_t produced = 0;  // bytes of output, handed on or not
+    auto handOn = [&] {
+        if (out.size() < kWindow + kPiece)
+            return;
+        const size_t done = out.size() - kWindow;
+        sink(out.data(), done);
+        out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(done));
+    };
 
     for (;;) {
         if (nextBit()) {
             const unsigned literal = nextByte();
-            if (truncated || out.size() == maxOutput)
-                return std::nullopt;
+            if (truncated || produced == maxOutput)
+                return false;
             out.push_back(static_cast<uint8_t>(literal));
+            ++produced;
+            handOn();
             continue;
         }
         size_t length = 0;
@@ -240,14 +273,17 @@ std::optional<std::vector<uint8_t>> CacheCompressor::Decompress(const uint8_t* d
             const unsigned lo = nextByte();
             const unsigned hi = nextByte();
             if (truncated)
-                return std::nullopt;
-            if (lo == 0 && hi == 0)
-                return out;
+                return false;
+            if (lo == 0 && hi == 0) {
+                if (!out.empty())
+                    sink(out.data(), out.size());
+                return true;
+            }
             distance = kWindow - (hi * 32 + (lo >> 3));
             length = (lo & 7) != 0 ? (lo & 7) + 2 : nextByte() + kMinExtraLength;
         }
-        if (truncated || distance > out.size() || length > maxOutput - out.size())
-            return std::nullopt;
+        if (truncated || distance > produced || length > maxOutput - produced)
+            return false;
         const size_t start = out.size();
         out.resize(start + length);
         uint8_t* target = out.data() + start;
@@ -255,7 +291,24 @@ std::optional<std::vector<uint8_t>> CacheCompressor::Decompress(const uint8_t* d
         // Byte by byte, so a copy may read what it has just written.
         for (size_t i = 0; i < length; ++i)
             target[i] = source[i];
+        produced += length;
+        handOn();
     }
+}
+
+std::optional<std::vector<uint8_t>> CacheCompressor::Decompress(const uint8_t* data, size_t size, size_t maxOutput)
+{
+    std::vector<uint8_t> out;
+    // A stream yields at most 265 bytes per three of its own, so a lying
+    // maxOutput cannot turn into a large allocation.
+    out.reserve(std::min(maxOutput, size / 3 * CacheCompressor::kMaxMatch + 8));
+    const bool decoded = DecompressTo(data, size, maxOutput,
+                                      [&out](const uint8_t* piece, size_t length) {
+                                          out.insert(out.end(), piece, piece + length);
+                                      });
+    if (!decoded)
+        return std::nullopt;
+    return out;
 }
 
 }  // namespace Vorn

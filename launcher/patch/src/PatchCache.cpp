@@ -1,7 +1,9 @@
 #include "patch/PatchCache.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -45,9 +47,9 @@ std::string_view HashOf(const PatchEntry& entry)
     return {entry.hash, strnlen(entry.hash, PatchCache::kHashChars)};
 }
 
-// The decoded entry table, or nothing when any part of the file disagrees
-// with the rest.
-std::optional<std::vector<uint8_t>> ReadTable(const std::string& path, uint32_t& records)
+// The compressed entry table with its CRC checked, or nothing when the header
+// disagrees with the file.
+std::optional<std::vector<uint8_t>> ReadPacked(const std::string& path, uint32_t& records, uint32_t& tableSize)
 {
     Mirev::Stream::Win32::Win32BinaryStreamReader reader(path);
     if (!reader.IsOpen())
@@ -59,7 +61,7 @@ std::optional<std::vector<uint8_t>> ReadTable(const std::string& path, uint32_t&
 
     const uint32_t crc = GetU32(header);
     records = GetU32(header + 4);
-    const uint32_t tableSize = GetU32(header + 8);
+    tableSize = GetU32(header + 8);
     const uint32_t packedSize = GetU32(header + 12);
     // Checked in 64 bits: a count that wraps to the right size in 32 would
     // otherwise send us reading past the table.
@@ -71,11 +73,30 @@ std::optional<std::vector<uint8_t>> ReadTable(const std::string& path, uint32_t&
         return std::nullopt;
     if (Mirev::Crypt::Crc32::Compute(packed.data(), packed.size()) != crc)
         return std::nullopt;
+    return packed;
+}
 
-    auto table = CacheCompressor::Decompress(packed.data(), packed.size(), tableSize);
-    if (!table || table->size() != tableSize)
-        return std::nullopt;
-    return table;
+// Whether the cache at `path` already holds exactly `table`. Checking costs a
+// decode; rewriting costs a compression and a flush to the disk.
+bool HoldsTable(const std::string& path, const uint8_t* table, size_t tableSize, size_t records)
+{
+    uint32_t storedRecords = 0, storedSize = 0;
+    const auto packed = ReadPacked(path, storedRecords, storedSize);
+    if (!packed || storedRecords != records || storedSize != tableSize)
+        return false;
+    size_t compared = 0;
+    bool same = true;
+    const bool decoded = CacheCompressor::DecompressTo(
+        packed->data(), packed->size(), tableSize, [&](const uint8_t* data, size_t size) {
+            same = same && std::memcmp(table + compared, data, size) == 0;
+            compared += size;
+        });
+    return decoded && same && compared == tableSize;
+}
+
+size_t HashName(std::string_view name)
+{
+    return std::hash<std::string_view>{}(name);
 }
 
 }  // namespace
@@ -85,17 +106,20 @@ bool PatchCache::Save(const std::string& path, const std::vector<PatchEntry>& en
     if (entries.size() > kMaxField / kRecordSize)
         return false;
     const size_t tableSize = entries.size() * kRecordSize;
-    const std::vector<uint8_t> packed =
-        CacheCompressor::Compress(reinterpret_cast<const uint8_t*>(entries.data()), tableSize);
-    if (packed.size() > kMaxField)
+    const auto* table = reinterpret_cast<const uint8_t*>(entries.data());
+    // A run that changed nothing leaves the file as it is.
+    if (platform::FileExists(Mirev::Stream::ResolveFileName(path)) &&
+        HoldsTable(path, table, tableSize, entries.size()))
+        return true;
+    std::vector<uint8_t> file = CacheCompressor::Compress(table, tableSize, kHeaderSize);
+    const size_t packedSize = file.size() - kHeaderSize;
+    if (packedSize > kMaxField)
         return false;
 
-    std::vector<uint8_t> file(kHeaderSize + packed.size());
-    std::memcpy(file.data() + kHeaderSize, packed.data(), packed.size());
-    PutU32(file.data(), Mirev::Crypt::Crc32::Compute(packed.data(), packed.size()));
+    PutU32(file.data(), Mirev::Crypt::Crc32::Compute(file.data() + kHeaderSize, packedSize));
     PutU32(file.data() + 4, entries.size());
     PutU32(file.data() + 8, tableSize);
-    PutU32(file.data() + 12, packed.size());
+    PutU32(file.data() + 12, packedSize);
 
     Mirev::Stream::Win32::Win32SaveDataWriter writer(path);
     return writer.WriteAll(file.data(), file.size()) == Mirev::Stream::kStreamDone;
@@ -107,28 +131,106 @@ bool PatchCache::Load(const std::string& path)
     if (!platform::FileExists(resolved))
         return false;
 
-    uint32_t records = 0;
-    const auto table = ReadTable(path, records);
-    if (!table) {
+    uint32_t records = 0, tableSize = 0;
+    const auto packed = ReadPacked(path, records, tableSize);
+    // Records are taken as they are decoded, so the table is never held whole.
+    PatchCache loaded;
+    PatchEntry entry;
+    size_t filled = 0, decoded = 0;
+    const auto takeRecords = [&](const uint8_t* data, size_t size) {
+        decoded += size;
+        while (size > 0) {
+            const size_t part = std::min(size, kRecordSize - filled);
+            std::memcpy(reinterpret_cast<uint8_t*>(&entry) + filled, data, part);
+            filled += part;
+            data += part;
+            size -= part;
+            if (filled == kRecordSize) {
+                loaded.Add(entry);
+                filled = 0;
+            }
+        }
+    };
+    if (packed) {
+        // A stream expands at most 265 bytes per 3, which bounds a lying count.
+        const size_t plausible =
+            std::min<size_t>(records, packed->size() / 3 * CacheCompressor::kMaxMatch / kRecordSize + 1);
+        loaded.records_.reserve(plausible);
+        loaded.Rehash(plausible * 2);
+    }
+    if (!packed || !CacheCompressor::DecompressTo(packed->data(), packed->size(), tableSize, takeRecords) ||
+        decoded != tableSize) {
         // A damaged cache would fail the same way on every start.
         platform::RemoveFile(resolved);
         return false;
     }
-
-    entries_.clear();
-    entries_.reserve(records);
-    for (uint32_t i = 0; i < records; ++i) {
-        PatchEntry entry;
-        std::memcpy(&entry, table->data() + size_t{i} * kRecordSize, kRecordSize);
-        entries_.try_emplace(std::string(NameOf(entry)), Verified{std::string(HashOf(entry)), entry.size});
-    }
+    loaded.names_.shrink_to_fit();
+    *this = std::move(loaded);
     return true;
+}
+
+void PatchCache::Clear()
+{
+    names_ = std::string();
+    records_ = std::vector<Verified>();
+    slots_ = std::vector<uint32_t>();
+}
+
+void PatchCache::Rehash(size_t slotCount)
+{
+    slots_.assign(std::bit_ceil(std::max<size_t>(slotCount, 16)), 0);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = 0; i < records_.size(); ++i) {
+        size_t slot = HashName(NameAt(records_[i])) & mask;
+        while (slots_[slot] != 0)
+            slot = (slot + 1) & mask;
+        slots_[slot] = static_cast<uint32_t>(i + 1);
+    }
+}
+
+const PatchCache::Verified* PatchCache::Find(std::string_view name) const
+{
+    if (slots_.empty())
+        return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = HashName(name) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const Verified& record = records_[slots_[slot] - 1];
+        if (NameAt(record) == name)
+            return &record;
+    }
+    return nullptr;
+}
+
+void PatchCache::Add(const PatchEntry& entry)
+{
+    const std::string_view name = NameOf(entry);
+    if (Find(name))
+        return;
+    // At most half full keeps the probes short.
+    if ((records_.size() + 1) * 2 > slots_.size())
+        Rehash((records_.size() + 1) * 4);
+    Verified record;
+    record.nameOffset = static_cast<uint32_t>(names_.size());
+    record.nameLength = static_cast<uint16_t>(name.size());
+    const std::string_view hash = HashOf(entry);
+    record.hashLength = static_cast<uint8_t>(hash.size());
+    std::memcpy(record.hash, hash.data(), hash.size());
+    record.size = entry.size;
+    names_.append(name);
+    records_.push_back(record);
+
+    const size_t mask = slots_.size() - 1;
+    size_t slot = HashName(name) & mask;
+    while (slots_[slot] != 0)
+        slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<uint32_t>(records_.size());
 }
 
 bool PatchCache::Lookup(const PatchEntry& entry) const
 {
-    const auto found = entries_.find(std::string(NameOf(entry)));
-    return found != entries_.end() && found->second.size == entry.size && found->second.hash == HashOf(entry);
+    const Verified* found = Find(NameOf(entry));
+    return found != nullptr && found->size == entry.size &&
+           std::string_view(found->hash, found->hashLength) == HashOf(entry);
 }
 
 }  // namespace Vorn

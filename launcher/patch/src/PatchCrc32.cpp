@@ -44,7 +44,7 @@ void PatchCrc32::Begin()
     digest_.Reset();
 }
 
-void PatchCrc32::Step()
+void PatchCrc32::Step(uint64_t available)
 {
     if (state_ != kRunning)
         return;
@@ -53,7 +53,10 @@ void PatchCrc32::Step()
         return;
     }
     if (offset_ < size_) {
-        const uint64_t want = std::min<uint64_t>(buffer_.size(), size_ - offset_);
+        const uint64_t ready = available > offset_ ? available - offset_ : 0;
+        const uint64_t want = std::min<uint64_t>({buffer_.size(), size_ - offset_, ready});
+        if (want == 0)
+            return;
         const int64_t got = reader_->File().ReadAt(buffer_.data(), want, offset_);
         if (got != static_cast<int64_t>(want)) {
             End(kNotGood, kReadError);
@@ -65,7 +68,9 @@ void PatchCrc32::Step()
         if (offset_ < size_)
             return;
     }
-    const bool match = digest_.Text() == entry_.Hash();
+    // A file that grew while it was read is not the file that was hashed.
+    const auto size = reader_->File().Size();
+    const bool match = size == size_ && digest_.Text() == entry_.Hash();
     End(match ? kGood : kNotGood, match ? kNone : kMismatch);
 }
 

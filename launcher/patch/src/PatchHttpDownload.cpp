@@ -1,5 +1,7 @@
 #include "patch/PatchHttpDownload.h"
 
+#include <algorithm>
+
 #include "patch/PatchHttpDownloadParallel.h"
 #include "patch/PatchPaths.h"
 #include "platform/HttpErrors.h"
@@ -54,6 +56,7 @@ void PatchHttpDownload::SetRange(int64_t first, int64_t last, std::shared_ptr<Wr
                                  PatchHttpDownloadParallel* parent)
 {
     extraHeader_ = "Range: bytes=" + std::to_string(first) + "-" + std::to_string(last);
+    expected_ = last >= first ? static_cast<uint64_t>(last - first + 1) : 0;
     writer_ = std::move(writer);
     position_ = static_cast<uint64_t>(first);
     parent_ = parent;
@@ -81,7 +84,10 @@ void PatchHttpDownload::StartWithoutFile(const std::string& baseUrl)
 
 void PatchHttpDownload::Send(const std::string& baseUrl)
 {
-    buffer_.assign(bufferSize_, 0);
+    // Clearing a full buffer for a body of a few kilobytes costs more than
+    // fetching it; one byte over the body lets it arrive in a single write.
+    const uint64_t expected = parent_ ? expected_ : static_cast<uint64_t>(std::max(entry_.size, 0));
+    buffer_.assign(expected > 0 ? static_cast<size_t>(std::min<uint64_t>(bufferSize_, expected + 1)) : bufferSize_, 0);
     fill_ = 0;
     digest_.Reset();
     const auto url = platform::CrackUrl(EntryUrl(baseUrl, baseUrl, entry_));
@@ -120,9 +126,16 @@ void PatchHttpDownload::OnNotification(const Notification& notification)
     }
     if (state_ != kRunning)
         return;
-    if (const auto final = Handle(notification))
+    const uint32_t written = bytesWritten_;
+    if (const auto final = Handle(notification)) {
         Finish(*final);
-    WakeWaiters();
+        return;
+    }
+    // Waiters wait for the end, which Finish announces; a split transfer's
+    // owner also follows the bytes in the file. Waking anyone for the other
+    // steps of a request costs several thread switches per file.
+    if (parent_ && bytesWritten_ != written)
+        parent_->Wake();
 }
 
 std::optional<int32_t> PatchHttpDownload::Handle(const Notification& n)

@@ -38,6 +38,7 @@ void PatchHttpDownloadParallel::Start(const std::string& baseDirectory, const st
         segment->SetBufferSize(bufferSize_);
         segment->SetRange(first, last, writer_, this);
         segments_.push_back(std::move(segment));
+        lengths_.push_back(static_cast<uint64_t>(last - first + 1));
     }
     for (auto& segment : segments_)
         segment->StartToFile(baseDirectory, baseUrl);
@@ -86,6 +87,22 @@ uint64_t PatchHttpDownloadParallel::BytesWritten() const
     return total;
 }
 
+uint64_t PatchHttpDownloadParallel::ContiguousBytes() const
+{
+    uint64_t total = 0;
+    for (size_t i = 0; i < segments_.size(); ++i) {
+        // A finished segment writes nothing more, whatever it left in its range.
+        if (segments_[i]->GetState() == PatchHttpDownload::kSucceeded) {
+            total += lengths_[i];
+            continue;
+        }
+        // A segment writes its range front to back and counts bytes once
+        // they are in the file.
+        return total + std::min<uint64_t>(segments_[i]->BytesWritten(), lengths_[i]);
+    }
+    return total;
+}
+
 void PatchHttpDownloadParallel::Wake()
 {
     {
@@ -106,6 +123,14 @@ bool PatchHttpDownloadParallel::WaitFor(std::chrono::milliseconds timeout)
     return condition_.WaitFor(lock, timeout, [this] { return GetState() != PatchHttpDownload::kRunning; });
 }
 
+bool PatchHttpDownloadParallel::WaitForBytes(uint64_t known, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(lock_);
+    return condition_.WaitFor(lock, timeout, [&] {
+        return GetState() != PatchHttpDownload::kRunning || ContiguousBytes() > known;
+    });
+}
+
 void PatchHttpDownloadParallel::CancelAll()
 {
     for (auto& segment : segments_)
@@ -115,6 +140,7 @@ void PatchHttpDownloadParallel::CancelAll()
 void PatchHttpDownloadParallel::Finish()
 {
     segments_.clear();
+    lengths_.clear();
     writer_.reset();
 }
 

@@ -230,6 +230,9 @@ bool PatchManager::Run()
         Finish(kCancelled);
         return false;
     case kStopSucceeded:
+        // Every entry is done, so no worker looks anything up any more; the
+        // old entries need no memory while the new ones are written.
+        cache_.Clear();
         if (!cachePath_.empty())
             PatchCache::Save(cachePath_, entries_);
         Finish(kSucceeded);
@@ -316,6 +319,7 @@ void PatchManager::SwitchToDownload()
     }
     condition_.Notify();
     StopWorkers();
+    cache_.Clear();
     {
         std::lock_guard guard(lock_);
         nextIndex_ = 0;
@@ -358,15 +362,15 @@ int PatchManager::NextEntry(int workerIndex, PatchEntry* entry)
     if (nextIndex_ >= entries_.size())
         return kNone;
     *entry = entries_[nextIndex_];
-    const int index = static_cast<int>(nextIndex_++);
-    condition_.Notify();
-    return index;
+    // Nobody waits for an entry to be taken, so no one is woken for it.
+    return static_cast<int>(nextIndex_++);
 }
 
 void PatchManager::Checked(int index, bool good)
 {
     // processed and done move together, so the controller never sees every
     // entry processed while a good one is not yet counted as done.
+    bool last = false;
     {
         std::lock_guard guard(lock_);
         ++processed_;
@@ -375,19 +379,27 @@ void PatchManager::Checked(int index, bool good)
             ++goodAtCheck_;
             CountDone(entries_[static_cast<size_t>(index)]);
         }
+        last = static_cast<size_t>(processed_) >= entries_.size();
     }
-    condition_.Notify();
+    // The controller acts only once every entry is checked; waking it (and
+    // every waiting worker) for each entry costs more than a small check.
+    if (last)
+        condition_.Notify();
 }
 
 void PatchManager::Installed(int index)
 {
+    bool last = false;
     {
         std::lock_guard guard(lock_);
         ++processed_;
         ++downloaded_;
         CountDone(entries_[static_cast<size_t>(index)]);
+        last = static_cast<size_t>(done_) >= entries_.size();
     }
-    condition_.Notify();
+    // The controller acts only once every entry is done.
+    if (last)
+        condition_.Notify();
 }
 
 void PatchManager::CountDone(const PatchEntry& entry)

@@ -33,12 +33,15 @@ bool PatchWorker::Run()
     return mode_ == kCheck ? Check(index, entry) : Download(index, entry);
 }
 
-PatchWorker::Outcome PatchWorker::Verify(const PatchEntry& entry, const std::string& baseDirectory,
-                                         const std::string* explicitPath)
+PatchWorker::Outcome PatchWorker::Verify(const PatchEntry& entry, const std::string& baseDirectory)
 {
-    PatchCrc32 verifier(entry, manager_.md5Mode_, manager_.bufferSize_,
-                        explicitPath ? std::optional<std::string>(*explicitPath) : std::nullopt, baseDirectory);
+    PatchCrc32 verifier(entry, manager_.md5Mode_, manager_.bufferSize_, std::nullopt, baseDirectory);
     verifier.Begin();
+    return Finish(verifier);
+}
+
+PatchWorker::Outcome PatchWorker::Finish(PatchCrc32& verifier)
+{
     while (verifier.GetState() == PatchCrc32::kRunning) {
         if (manager_.StopRequested())
             verifier.Cancel();
@@ -61,13 +64,13 @@ bool PatchWorker::Check(int index, const PatchEntry& entry)
     bool good = manager_.cache_.Lookup(entry) &&
                 platform::FileSize(InstalledPath(manager_.baseDirectory_, entry)) == static_cast<uint64_t>(entry.size);
     if (!good) {
-        const Outcome installed = Verify(entry, manager_.baseDirectory_, nullptr);
+        const Outcome installed = Verify(entry, manager_.baseDirectory_);
         if (installed == Outcome::Cancelled)
             return false;
         good = installed == Outcome::Good;
     }
     if (!good && !manager_.secondDirectory_.empty()) {
-        const Outcome second = Verify(entry, manager_.secondDirectory_, nullptr);
+        const Outcome second = Verify(entry, manager_.secondDirectory_);
         if (second == Outcome::Cancelled)
             return false;
         if (second == Outcome::Good) {
@@ -120,19 +123,28 @@ int32_t PatchWorker::Fetch(const PatchEntry& entry)
             transfer.SetTimeout(manager_.timeoutMs_);
             transfer.SetBufferSize(manager_.bufferSize_);
             transfer.Start(baseDirectory, baseUrl);
-            while (!transfer.WaitFor(kProgressInterval)) {
+            // The file is hashed in order while the ranges arrive, so that
+            // little is left to read once the last one has ended.
+            const std::string path = transfer.FilePath();
+            PatchCrc32 verifier(entry, manager_.md5Mode_, manager_.bufferSize_, path, baseDirectory);
+            verifier.Begin();
+            while (transfer.GetState() == PatchHttpDownload::kRunning) {
                 if (manager_.StopRequested())
                     transfer.CancelAll();
+                const uint64_t ready = transfer.ContiguousBytes();
+                if (verifier.GetState() == PatchCrc32::kRunning && verifier.Offset() < ready)
+                    verifier.Step(ready);
+                else
+                    transfer.WaitForBytes(ready, kProgressInterval);
                 progress_ = static_cast<uint32_t>(transfer.BytesWritten());
             }
             const int32_t state = transfer.GetState();
             lastCode = transfer.GetCode();
-            const std::string path = transfer.FilePath();
             transfer.Finish();
             if (state == PatchHttpDownload::kCancelled || manager_.StopRequested())
                 return kTransferCancelled;
             if (state == PatchHttpDownload::kSucceeded) {
-                const Outcome outcome = Verify(entry, baseDirectory, &path);
+                const Outcome outcome = Finish(verifier);
                 if (outcome == Outcome::Good)
                     return kTransferSucceeded;
                 if (outcome == Outcome::Cancelled)

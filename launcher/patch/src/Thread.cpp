@@ -10,9 +10,12 @@ Thread::~Thread()
 void Thread::Start()
 {
     finished_ = false;
+    // Run blocks whenever it has nothing to do, so there is no spinning to
+    // soften with a yield; a yield per call would give the core away once
+    // per entry on a busy machine.
     thread_ = std::thread([this] {
-        while (Run())
-            std::this_thread::yield();
+        while (Run()) {
+        }
         finished_ = true;
     });
 }

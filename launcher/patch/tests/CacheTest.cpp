@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -403,4 +404,47 @@ TEST_F(PatchCacheTest, DamagedFileIsDeletedAndEntriesStay)
 
         dir_.WriteFile(PatchCache::kFileName, good);
     }
+}
+
+TEST_F(PatchCacheTest, SavingUnchangedEntriesLeavesTheFileAndAnyChangeRewritesIt)
+{
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(PatchCache::Save(CachePath(), entries_));
+    const std::string first = ReadWholeFile(CachePath());
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(CachePath(), old);
+
+    ASSERT_TRUE(PatchCache::Save(CachePath(), entries_));
+    EXPECT_EQ(fs::last_write_time(CachePath()), old) << "the same table is not written again";
+    EXPECT_EQ(ReadWholeFile(CachePath()), first);
+
+    // Any byte of any record counts, even the check result of the last one.
+    std::vector<PatchEntry> changed = entries_;
+    changed.back().done = 1 - changed.back().done;
+    ASSERT_TRUE(PatchCache::Save(CachePath(), changed));
+    const std::string second = ReadWholeFile(CachePath());
+    const auto table = CacheCompressor::Decompress(reinterpret_cast<const uint8_t*>(second.data()) + 16,
+                                                   second.size() - 16, SIZE_MAX);
+    ASSERT_TRUE(table.has_value());
+    EXPECT_TRUE(*table == TableBytes(changed));
+
+    // Fewer records with the same leading bytes are a different table too.
+    changed.pop_back();
+    ASSERT_TRUE(PatchCache::Save(CachePath(), changed));
+    PatchCache cache;
+    ASSERT_TRUE(cache.Load(CachePath()));
+    EXPECT_EQ(cache.Size(), changed.size());
+}
+
+TEST_F(PatchCacheTest, FirstRecordOfANameIsTheOneLookedUp)
+{
+    const std::vector<PatchEntry> entries = {MakeEntry("data/twice.bin", "11", 5), MakeEntry("data/other.bin", "22", 6),
+                                             MakeEntry("data/twice.bin", "33", 7)};
+    ASSERT_TRUE(PatchCache::Save(CachePath(), entries));
+    PatchCache cache;
+    ASSERT_TRUE(cache.Load(CachePath()));
+    EXPECT_EQ(cache.Size(), 2u);
+    EXPECT_TRUE(cache.Lookup(entries[0]));
+    EXPECT_TRUE(cache.Lookup(entries[1]));
+    EXPECT_FALSE(cache.Lookup(entries[2]));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/Crypt/Crc32.h"
@@ -74,4 +76,55 @@ TEST(PatchCrc32, CancelStopsBetweenSteps)
     EXPECT_EQ(verifier.GetState(), PatchCrc32::kCancelled);
     EXPECT_EQ(verifier.GetCode(), PatchCrc32::kCodeCancelled);
     EXPECT_EQ(verifier.BytesProcessed(), 1u << 20);
+}
+
+// A split download is hashed while its ranges still arrive: only bytes below
+// `available` may be read, and the verdict must be the one a check of the
+// finished file gives.
+TEST(PatchCrc32, FileStillBeingWrittenIsCheckedAsFarAsItGoes)
+{
+    testsupport::TemporaryDirectory base;
+    const std::string content = testsupport::RandomBytes(3 * 1024 * 1024 + 5, 7);
+    const std::string path = base.WriteFile("growing", std::string(content.size(), '\0'));
+    const PatchEntry entry = EntryFor("growing.pat", content, true);
+
+    PatchCrc32 verifier(entry, true, 1 << 20, path, base.Path());
+    verifier.Begin();
+    verifier.Step(0);
+    EXPECT_EQ(verifier.Offset(), 0u) << "nothing is available yet";
+
+    // The file fills in order in uneven pieces; each step reads what is there.
+    uint64_t written = 0;
+    for (uint64_t piece : {100u, 1u << 20, 700000u, 3u << 20}) {
+        const uint64_t end = std::min<uint64_t>(content.size(), written + piece);
+        {
+            std::FILE* file = std::fopen(path.c_str(), "r+b");
+            ASSERT_NE(file, nullptr);
+            std::fseek(file, static_cast<long>(written), SEEK_SET);
+            std::fwrite(content.data() + written, 1, end - written, file);
+            std::fclose(file);
+        }
+        written = end;
+        while (verifier.GetState() == PatchCrc32::kRunning && verifier.Offset() < written)
+            verifier.Step(written);
+        if (written < content.size()) {
+            EXPECT_EQ(verifier.Offset(), written);
+            EXPECT_EQ(verifier.GetState(), PatchCrc32::kRunning);
+        }
+    }
+    EXPECT_EQ(verifier.GetState(), PatchCrc32::kGood);
+
+    // The same file grown by a byte after the size check is not the entry.
+    PatchCrc32 grown(entry, true, 1 << 20, path, base.Path());
+    grown.Begin();
+    {
+        std::FILE* file = std::fopen(path.c_str(), "ab");
+        ASSERT_NE(file, nullptr);
+        std::fputc('x', file);
+        std::fclose(file);
+    }
+    while (grown.GetState() == PatchCrc32::kRunning)
+        grown.Step(content.size());
+    EXPECT_EQ(grown.GetState(), PatchCrc32::kNotGood);
+    EXPECT_EQ(grown.GetCode(), PatchCrc32::kMismatch);
 }

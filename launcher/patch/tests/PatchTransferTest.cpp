@@ -87,6 +87,7 @@ TEST_F(Transfer, SplitTransferAsksForTheRangesAndAssemblesTheFile)
     split.Wait();
     EXPECT_EQ(split.GetState(), PatchHttpDownload::kSucceeded);
     EXPECT_EQ(split.BytesWritten(), 10u);
+    EXPECT_EQ(split.ContiguousBytes(), 10u) << "every range is in, so all of the file can be verified";
     split.Finish();
     EXPECT_EQ(ReadWholeFile(base / "ten.pat"), ten) << "ranges 0-1, 2-3, 4-5 and 6-9";
     EXPECT_EQ(server.RequestCount("/ten.pat"), 4u);
@@ -100,6 +101,7 @@ TEST_F(Transfer, SplitTransferAsksForTheRangesAndAssemblesTheFile)
     plain.Wait();
     EXPECT_EQ(plain.GetState(), PatchHttpDownload::kFailed);
     EXPECT_EQ(plain.GetCode(), 200);
+    EXPECT_EQ(plain.ContiguousBytes(), 0u) << "no segment wrote, so nothing may be verified";
 }
 
 TEST_F(Transfer, CancelEndsARunningTransferAsCancelled)

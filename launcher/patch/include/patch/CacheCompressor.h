@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,12 +26,20 @@ public:
     // literals, their flag bits and the end marker.
     static constexpr size_t MaxCompressedSize(size_t size) { return size + (size + 2 + 7) / 8 + 2; }
 
-    static std::vector<uint8_t> Compress(const uint8_t* data, size_t size);
+    // The stream follows `headroom` zero bytes, room for a header the caller
+    // fills in without copying the stream again.
+    static std::vector<uint8_t> Compress(const uint8_t* data, size_t size, size_t headroom = 0);
 
     // Nothing when the stream is truncated, lacks its end marker, copies from
     // before the start of the output or would produce more than `maxOutput`
     // bytes. Bytes after the end marker are not read.
     static std::optional<std::vector<uint8_t>> Decompress(const uint8_t* data, size_t size, size_t maxOutput);
+
+    // The same decoding, with the output handed to `sink` piece by piece in
+    // order instead of being held whole. False on any fault Decompress
+    // rejects; the sink may have seen part of the output by then.
+    using Sink = std::function<void(const uint8_t* data, size_t size)>;
+    static bool DecompressTo(const uint8_t* data, size_t size, size_t maxOutput, const Sink& sink);
 };
 
 }  // namespace Vorn

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "patch/PatchEntry.h"
@@ -29,7 +29,8 @@ public:
     static constexpr size_t kHashChars = 32;
 
     // Writes the entries through a temporary file, so an interrupted save
-    // leaves the previous cache in place. False on failure.
+    // leaves the previous cache in place; a file that already holds exactly
+    // these entries is left as it is. False on failure.
     static bool Save(const std::string& path, const std::vector<PatchEntry>& entries);
 
     // False without touching anything when the file is missing. A file that
@@ -41,16 +42,32 @@ public:
     // same hash text.
     bool Lookup(const PatchEntry& entry) const;
 
-    void Clear() { entries_.clear(); }
-    size_t Size() const { return entries_.size(); }
+    void Clear();
+    size_t Size() const { return records_.size(); }
 
 private:
+    // Names live back to back in names_ and the index holds record numbers:
+    // a list of a hundred thousand entries costs a few megabytes, not tens.
     struct Verified {
-        std::string hash;
+        uint32_t nameOffset = 0;
+        uint16_t nameLength = 0;
+        uint8_t hashLength = 0;
         int32_t size = 0;
+        char hash[kHashChars] = {};
     };
 
-    std::unordered_map<std::string, Verified> entries_;
+    // A name held already keeps its first record.
+    void Add(const PatchEntry& entry);
+    const Verified* Find(std::string_view name) const;
+    std::string_view NameAt(const Verified& record) const
+    {
+        return {names_.data() + record.nameOffset, record.nameLength};
+    }
+    void Rehash(size_t slotCount);
+
+    std::string names_;
+    std::vector<Verified> records_;
+    std::vector<uint32_t> slots_;  // open addressing: record number + 1, 0 when free
 };
 
 }  // namespace Vorn

@@ -27,9 +27,11 @@ public:
     PatchCrc32(const PatchEntry& entry, bool md5, uint32_t bufferSize, std::optional<std::string> explicitPath,
                const std::string& baseDirectory);
 
-    // Opens the file and checks its size; then each Step reads one buffer.
+    // Opens the file and checks its size; then each Step reads one buffer,
+    // from below `available` bytes only: a file still being written in order
+    // can be checked as far as it goes. The size is checked again at the end.
     void Begin();
-    void Step();
+    void Step(uint64_t available = UINT64_MAX);
     void Cancel();
 
     // Runs Begin and Step to the end (or until cancelled); returns the state.
@@ -38,6 +40,8 @@ public:
     int32_t GetState() const { return state_.load(); }
     int32_t GetCode() const { return code_.load(); }
     uint32_t BytesProcessed() const { return processed_.load(); }
+    // Bytes hashed so far; only the owner's thread reads it.
+    uint64_t Offset() const { return offset_; }
 
 private:
     void End(int32_t state, int32_t code);

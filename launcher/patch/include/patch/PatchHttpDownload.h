@@ -107,6 +107,7 @@ private:
     std::vector<unsigned char> buffer_;
     size_t fill_ = 0;
     uint64_t requested_ = 0;
+    uint64_t expected_ = 0;  // body length of a range request
     std::atomic<uint32_t> bytesWritten_{0};
     std::shared_ptr<Writer> writer_;
     std::string path_;

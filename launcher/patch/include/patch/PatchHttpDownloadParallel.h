@@ -30,10 +30,16 @@ public:
     // Its own code, else the first failed segment's.
     int32_t GetCode() const;
     uint64_t BytesWritten() const;
+    // Bytes from the start of the file that are written without a gap and
+    // that no segment writes again: the part that can be verified already.
+    uint64_t ContiguousBytes() const;
     const std::string& FilePath() const { return path_; }
 
     void Wait();
     bool WaitFor(std::chrono::milliseconds timeout);
+    // Blocks until more than `known` contiguous bytes are there, the transfer
+    // ends or `timeout` passes; false on the time-out.
+    bool WaitForBytes(uint64_t known, std::chrono::milliseconds timeout);
     void CancelAll();
     // Ends the segments and closes the file.
     void Finish();
@@ -51,6 +57,7 @@ private:
     std::string path_;
     std::shared_ptr<Writer> writer_;
     std::vector<std::unique_ptr<PatchHttpDownload>> segments_;
+    std::vector<uint64_t> lengths_;  // of each segment's range
     std::atomic<int32_t> code_{0};
     mutable std::mutex lock_;
     Condition condition_;

@@ -8,6 +8,7 @@
 
 namespace Vorn {
 
+class PatchCrc32;
 class PatchManager;
 
 class PatchWorkerInterface : public Thread {
@@ -38,7 +39,10 @@ private:
 
     bool Check(int index, const PatchEntry& entry);
     bool Download(int index, const PatchEntry& entry);
-    Outcome Verify(const PatchEntry& entry, const std::string& baseDirectory, const std::string* explicitPath);
+    // The installed file of `entry` under `baseDirectory`.
+    Outcome Verify(const PatchEntry& entry, const std::string& baseDirectory);
+    // Runs a begun verifier to its end.
+    Outcome Finish(PatchCrc32& verifier);
     // The last failure code, kTransferSucceeded, or kTransferCancelled.
     int32_t Fetch(const PatchEntry& entry);
 
