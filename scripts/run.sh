@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every program in release mode and runs what
-# exists so far: the console stub and the digest benchmark.
+# exists so far: the console stub, the operators' tool and the benchmarks of the
+# digests and the settings scripts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -10,4 +11,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARN_BUILD_TE
 cmake --build "$build"
 
 "$build/download/zarndownload" && echo "zarndownload: exit code 0"
+"$build/tools/zarntool" --help || true
 "$build/bench/bench_digests"
+"$build/bench/bench_script"
