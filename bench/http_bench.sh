@@ -37,15 +37,8 @@ zarntool=$build_dir/tools/zarntool
 fixture=$build_dir/bench/bench_http_fixture
 
 work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/tmp}}/zarn-http-bench.XXXXXX")
-server_pid=
-cleanup() {
-    if [ -n "$server_pid" ]; then
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+bench_name=http_bench
+source "$source_dir/bench/bench_common.sh"
 
 load_at_start=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "preparing files in $work ..." >&2
@@ -55,42 +48,8 @@ head -c "$((big_mib * 1024 * 1024))" /dev/urandom >"$work/root/big.bin"
 # Also brings the served file into the page cache before anything is timed.
 expected_md5=$(md5sum "$work/root/big.bin" | cut -c1-32 | tr a-f A-F)
 
-"$fixture" serve "$work/root" >"$work/server.url" 2>"$work/server.err" &
-server_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/server.url" ] && break
-    kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.err" >&2; exit 1; }
-    sleep 0.1
-done
-base_url=$(head -n1 "$work/server.url")
-[ -n "$base_url" ] || { echo "http_bench: nginx did not start" >&2; cat "$work/server.err" >&2; exit 1; }
+serve "$work/root"
 sed "s|^\([^\t]*\)\t.*|${base_url}small/\1|" "$work/root/list.txt" >"$work/urls.txt"
-
-failures=0
-fail() {
-    echo "http_bench: WRONG RESULT: $*" >&2
-    failures=$((failures + 1))
-}
-
-# timed NAME COMMAND...: runs COMMAND after flushing earlier writes to disk;
-# sets seconds, rss_kib and status. Output goes to $work/NAME.out and .err.
-timed() {
-    local name=$1
-    shift
-    sync
-    local start end
-    start=$(date +%s%N)
-    status=0
-    /usr/bin/time -f %M -o "$work/$name.rss" "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
-    end=$(date +%s%N)
-    seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-    rss_kib=$(tail -n1 "$work/$name.rss")
-}
-
-# best CURRENT NEW: the smaller of two times ("" counts as none yet).
-best() {
-    awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b + 0 < a + 0) print b; else print a }'
-}
 
 count_files() {
     find "$1" -maxdepth 1 -type f -name 'f*.bin' | wc -l
