@@ -10,8 +10,25 @@ namespace platform {
 // for the program nor ends it, and it keeps running when the caller exits.
 // A program name without a separator is looked up in PATH. The program reads
 // nothing from the caller's input and inherits no open files but its output
-// and error streams. On failure returns false, sets LastError() and, when
-// given, `*errorCode` to the system error code (e.g. no such file).
+// and error streams. `workingDirectory` empty keeps the caller's. On failure
+// returns false, sets LastError() and, when given, `*errorCode` to the system
+// error code (e.g. no such file).
 bool StartProgram(const std::string& program, const std::vector<std::string>& arguments, int* errorCode = nullptr);
+bool StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& workingDirectory, int* errorCode = nullptr);
+
+// StartProgram with a Windows-style parameter string, split into arguments
+// with SplitWindowsCommandLine.
+bool StartProgramWithParameters(const std::string& program, const std::string& parameters,
+                                 const std::string& workingDirectory, int* errorCode = nullptr);
+
+// A whole Windows-style command line: its first argument names the program.
+// A name without a separator is looked for the Windows way: in this
+// executable's directory, then in the current directory, then in PATH.
+bool StartCommandLine(const std::string& commandLine, const std::string& workingDirectory, int* errorCode = nullptr);
+
+// Starts `program` and waits for it to end; `*exitCode` gets its exit code
+// (128 + signal when a signal ended it). False when it could not start.
+bool RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments, int* exitCode = nullptr);
 
 }  // namespace platform

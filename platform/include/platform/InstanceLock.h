@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// A named lock, private to the user, that marks a running program ("zarn",
+// "zarnlauncher", "zarnpredownload", "ZOZEZUZA"). Only a live process holds
+// one: the system drops it when the holder ends, however it ends.
+class InstanceLock {
+public:
+    // Takes the lock `name` for this object's lifetime. AlreadyExisted() is
+    // true when another holder had it; the object then holds nothing.
+    explicit InstanceLock(const std::string& name);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    bool Owned() const { return fd_ >= 0; }
+    bool AlreadyExisted() const { return alreadyExisted_; }
+
+    // Whether some holder (in any process, this one included) has `name`.
+    static bool Exists(const std::string& name);
+    // The file that stands for `name`; other programs (and tests) may hold it
+    // with flock(1).
+    static std::string PathFor(const std::string& name);
+
+private:
+    int fd_ = -1;
+    bool alreadyExisted_ = false;
+};
+
+}  // namespace platform
