@@ -16,6 +16,8 @@ packages=(
     libcurl4-openssl-dev libproxy-dev libssl-dev zlib1g-dev
     nginx libcpp-httplib-dev tinyproxy openssl curl aria2 time strace
     fonts-ipafont-gothic dpkg-dev coreutils
+    xdg-utils libglib2.0-bin util-linux
+    libsecret-1-dev gnome-keyring dbus dbus-daemon
 )
 
 # Lua is built from Debian's source package, so apt needs a source entry for the

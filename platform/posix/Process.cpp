@@ -1,75 +1,24 @@
 #include "platform/Process.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 
 #include "ErrorState.h"
+#include "SpawnSetup.h"
+#include "platform/CommandLine.h"
+#include "platform/FileSystem.h"
+#include "platform/UserPaths.h"
 
 extern char** environ;
 
 namespace platform {
 namespace {
-
-// The spawn attributes and file actions, released on every way out.
-class SpawnSetup {
-public:
-    SpawnSetup()
-    {
-        attributesError_ = ::posix_spawnattr_init(&attributes_);
-        actionsError_ = ::posix_spawn_file_actions_init(&actions_);
-    }
-    ~SpawnSetup()
-    {
-        if (attributesError_ == 0)
-            ::posix_spawnattr_destroy(&attributes_);
-        if (actionsError_ == 0)
-            ::posix_spawn_file_actions_destroy(&actions_);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    // A detached child: its own session, so a hang-up or Ctrl+C meant for us
-    // does not reach it; input from /dev/null; none of our other descriptors
-    // (they would keep our files and sockets open for as long as it runs);
-    // default signal handling, whatever we ignore or block.
-    int Configure()
-    {
-        if (attributesError_ != 0)
-            return attributesError_;
-        if (actionsError_ != 0)
-            return actionsError_;
-        sigset_t none;
-        sigset_t all;
-        ::sigemptyset(&none);
-        ::sigfillset(&all);
-        const short flags = POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-        if (const int error = ::posix_spawnattr_setflags(&attributes_, flags))
-            return error;
-        if (const int error = ::posix_spawnattr_setsigmask(&attributes_, &none))
-            return error;
-        if (const int error = ::posix_spawnattr_setsigdefault(&attributes_, &all))
-            return error;
-        if (const int error = ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0))
-            return error;
-        return ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
-    }
-
-    const posix_spawnattr_t* Attributes() const { return &attributes_; }
-    const posix_spawn_file_actions_t* Actions() const { return &actions_; }
-
-private:
-    posix_spawnattr_t attributes_{};
-    posix_spawn_file_actions_t actions_{};
-    int attributesError_ = 0;
-    int actionsError_ = 0;
-};
 
 // Each child gets a thread that waits for it, so it leaves no zombie. Ignoring
 // SIGCHLD or reaping in a SIGCHLD handler would steal the exit status from
@@ -98,14 +47,33 @@ bool Failed(int error, int* errorCode)
     return false;
 }
 
-}  // namespace
-
-bool StartProgram(const std::string& program, const std::vector<std::string>& arguments, int* errorCode)
+bool Succeeded(int* errorCode)
 {
-    SpawnSetup setup;
-    if (const int error = setup.Configure())
-        return Failed(error, errorCode);
+    if (errorCode)
+        *errorCode = 0;
+    return true;
+}
 
+// A relative path names a file below the caller's folder, as on Windows;
+// posix_spawn would look for it after changing to the child's folder.
+std::string ProgramPathFor(const std::string& program, const std::string& workingDirectory)
+{
+    if (workingDirectory.empty() || IsAbsolutePath(program) || program.find(kPathSeparator) == std::string::npos)
+        return program;
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(program, error);
+    return error ? program : absolute.string();
+}
+
+// Returns 0 or the system error code.
+int Spawn(const std::string& program, const std::vector<std::string>& arguments,
+          const std::string& workingDirectory, pid_t* pid)
+{
+    detail::SpawnSetup setup;
+    if (const int error = setup.Configure(workingDirectory))
+        return error;
+
+    const std::string path = ProgramPathFor(program, workingDirectory);
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -115,13 +83,82 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
 
     // glibc reports a failed exec (missing program, no permission) here, not
     // as an exit status of the child.
+    return ::posix_spawnp(pid, path.c_str(), setup.Actions(), setup.Attributes(), argv.data(), environ);
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The Windows search order for a bare program name: our own folder, the
+// current folder, then PATH (left to posix_spawnp).
+std::string FindProgram(const std::string& name)
+{
+    if (name.find(kPathSeparator) != std::string::npos)
+        return name;
+    if (const std::string beside = JoinPath(ExecutableDirectory(), name); IsRegularFile(beside))
+        return beside;
+    std::error_code error;
+    if (const std::string here = JoinPath(std::filesystem::current_path(error).string(), name);
+        !error && IsRegularFile(here))
+        return here;
+    return name;
+}
+
+int ExitCode(int status)
+{
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+bool StartProgram(const std::string& program, const std::vector<std::string>& arguments, int* errorCode)
+{
+    return StartProgram(program, arguments, std::string(), errorCode);
+}
+
+bool StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& workingDirectory, int* errorCode)
+{
     pid_t pid = -1;
-    const int error = ::posix_spawnp(&pid, program.c_str(), setup.Actions(), setup.Attributes(), argv.data(), environ);
-    if (error != 0)
+    if (const int error = Spawn(program, arguments, workingDirectory, &pid))
         return Failed(error, errorCode);
     ReapWhenDone(pid);
-    if (errorCode)
-        *errorCode = 0;
+    return Succeeded(errorCode);
+}
+
+bool StartProgramWithParameters(const std::string& program, const std::string& parameters,
+                                const std::string& workingDirectory, int* errorCode)
+{
+    return StartProgram(program, SplitWindowsCommandLine(parameters), workingDirectory, errorCode);
+}
+
+bool StartCommandLine(const std::string& commandLine, const std::string& workingDirectory, int* errorCode)
+{
+    std::vector<std::string> arguments = SplitWindowsCommandLine(commandLine);
+    if (arguments.empty() || arguments.front().empty())
+        return Failed(ENOENT, errorCode);
+    const std::string program = FindProgram(arguments.front());
+    arguments.erase(arguments.begin());
+    return StartProgram(program, arguments, workingDirectory, errorCode);
+}
+
+bool RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments, int* exitCode)
+{
+    pid_t pid = -1;
+    if (const int error = Spawn(program, arguments, std::string(), &pid))
+        return Failed(error, nullptr);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return detail::Fail(false);
+    }
+    if (exitCode)
+        *exitCode = ExitCode(status);
     return true;
 }
 

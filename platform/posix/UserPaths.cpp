@@ -1,44 +1,27 @@
 #include "platform/UserPaths.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <vector>
 
+#include "UserDirectories.h"
 #include "platform/FileSystem.h"
 
 namespace platform {
 namespace {
 
-std::string HomeDirectory()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
-        return entry->pw_dir;
-    return "/";
-}
-
-std::string ConfigDirectory()
-{
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
-        return config;
-    return JoinPath(HomeDirectory(), ".config");
-}
-
 // XDG_DOCUMENTS_DIR from user-dirs.dirs, e.g. XDG_DOCUMENTS_DIR="$HOME/Dokumente".
 std::string DocumentsFromUserDirs()
 {
-    std::ifstream file(JoinPath(ConfigDirectory(), "user-dirs.dirs"));
+    std::ifstream file(JoinPath(detail::ConfigHome(), "user-dirs.dirs"));
     const std::string key = "XDG_DOCUMENTS_DIR=\"";
     for (std::string line; std::getline(file, line);) {
         if (line.compare(0, key.size(), key) != 0 || line.back() != '"')
             continue;
         std::string value = line.substr(key.size(), line.size() - key.size() - 1);
         if (value.compare(0, 5, "$HOME") == 0)
-            value = HomeDirectory() + value.substr(5);
+            value = detail::HomeDirectory() + value.substr(5);
         // user-dirs.dirs holds only absolute or $HOME-relative paths.
         if (IsAbsolutePath(value))
             return value;
@@ -63,7 +46,7 @@ std::string DocumentsDirectory()
 {
     std::string documents = DocumentsFromUserDirs();
     if (documents.empty())
-        documents = JoinPath(HomeDirectory(), "Documents");
+        documents = JoinPath(detail::HomeDirectory(), "Documents");
     while (documents.size() > 1 && documents.back() == kPathSeparator)
         documents.pop_back();
     return documents;

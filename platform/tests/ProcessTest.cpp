@@ -1,37 +1,34 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <utility>
+#include <vector>
 
+#include "Eventually.h"
+#include "RecordingProgram.h"
+#include "platform/Environment.h"
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/UserPaths.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
+using platformtest::Eventually;
 using testsupport::ReadWholeFile;
+using testsupport::ScopedEnvironment;
 using testsupport::TemporaryDirectory;
 
 namespace {
-
-// Waits for `condition`; gives up after long enough that only a fault explains it.
-bool Eventually(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 bool Exists(const std::string& path)
 {
@@ -142,4 +139,158 @@ TEST(Process, ProgramThatCannotStartFailsWithTheSystemsCode)
         EXPECT_EQ(platform::LastError(), c.error);
         EXPECT_FALSE(platform::StartProgram(c.program, {}));
     }
+}
+
+namespace {
+
+using platformtest::AwaitRecording;
+using platformtest::WriteRecordingProgram;
+
+// Changes this process's current folder for one test.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& directory) : saved_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(directory);
+    }
+    ~CurrentDirectory() { std::filesystem::current_path(saved_); }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    std::filesystem::path saved_;
+};
+
+// A file that goes away with the test, wherever it was made.
+class RemovedAtEnd {
+public:
+    explicit RemovedAtEnd(std::string path) : path_(std::move(path)) {}
+    ~RemovedAtEnd() { std::filesystem::remove(path_); }
+    RemovedAtEnd(const RemovedAtEnd&) = delete;
+    RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+TEST(Process, ParameterStringIsSplitTheWindowsWayAndTheProgramStartsInItsFolder)
+{
+    TemporaryDirectory dir;
+    const std::string program = dir / "zarn.exe";
+    WriteRecordingProgram(program, dir / "record");
+    const std::string folder = dir / "ORMA Games/ZARN ORBIT";
+    std::filesystem::create_directories(folder);
+
+    ASSERT_TRUE(platform::StartProgramWithParameters(program, R"(-cbauth "two words" a\"b "C:\dir\\" "" plain)",
+                                                     folder));
+    const auto recording = AwaitRecording(dir / "record");
+    ASSERT_TRUE(recording);
+    EXPECT_EQ(recording->directory, folder);
+    EXPECT_EQ(recording->arguments,
+              (std::vector<std::string>{"-cbauth", "two words", "a\"b", "C:\\dir\\", "", "plain"}));
+}
+
+TEST(Process, CommandLineProgramIsLookedForBesideUsThenHereThenInPath)
+{
+    const std::string name = "zarn-probe-" + std::to_string(::getpid()) + ".exe";
+    const struct {
+        bool beside;
+        bool here;
+        bool inPath;
+        const char* expected;
+    } cases[] = {
+        {true, true, true, "beside"},
+        {false, true, true, "here"},
+        {false, false, true, "path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        TemporaryDirectory dir;
+        const std::string record = dir / "record";
+        std::filesystem::create_directories(dir / "here");
+        std::filesystem::create_directories(dir / "path");
+        const std::string beside = platform::JoinPath(platform::ExecutableDirectory(), name);
+        const RemovedAtEnd removeBeside(beside);
+        if (c.beside)
+            WriteRecordingProgram(beside, record);
+        if (c.here)
+            WriteRecordingProgram(dir / ("here/" + name), record);
+        if (c.inPath)
+            WriteRecordingProgram(dir / ("path/" + name), record);
+        ScopedEnvironment environment;
+        environment.Set("PATH", (dir / "path") + ":" + platform::EnvironmentValue("PATH").value_or("/usr/bin:/bin"));
+        const CurrentDirectory current(dir / "here");
+
+        ASSERT_TRUE(platform::StartCommandLine(name + " \"an argument\"", std::string()));
+        const auto recording = AwaitRecording(record);
+        ASSERT_TRUE(recording);
+        const std::string expected = c.beside ? beside : c.here ? dir / ("here/" + name) : dir / ("path/" + name);
+        EXPECT_EQ(recording->program, expected);
+        EXPECT_EQ(recording->arguments, std::vector<std::string>{"an argument"});
+    }
+}
+
+TEST(Process, RelativeProgramPathMeansTheCallersFolderNotTheProgramsOne)
+{
+    TemporaryDirectory dir;
+    std::filesystem::create_directories(dir / "here/bin");
+    std::filesystem::create_directories(dir / "work");
+    WriteRecordingProgram(dir / "here/bin/zarn.exe", dir / "record");
+    const CurrentDirectory current(dir / "here");
+
+    ASSERT_TRUE(platform::StartCommandLine(R"("bin/zarn.exe" -x)", dir / "work"));
+    const auto recording = AwaitRecording(dir / "record");
+    ASSERT_TRUE(recording);
+    EXPECT_EQ(recording->directory, dir / "work");
+    EXPECT_EQ(recording->program, dir / "here/bin/zarn.exe");
+}
+
+TEST(Process, RunProgramAndWaitReturnsTheExitCodeOnceTheProgramEnded)
+{
+    const struct {
+        const char* script;
+        int exitCode;
+    } cases[] = {
+        {"exit 0", 0},
+        {"exit 3", 3},
+        {"kill -TERM $$", 128 + SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        TemporaryDirectory dir;
+        const std::string marker = dir / "ran";
+        int exitCode = -1;
+        ASSERT_TRUE(platform::RunProgramAndWait("sh", {"-c", std::string(": > \"$0\"; ") + c.script, marker},
+                                                &exitCode));
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_TRUE(Exists(marker)) << "returned before the program ran";
+    }
+}
+
+TEST(Process, NewStartsThatCannotStartFailWithTheSystemsCode)
+{
+    TemporaryDirectory dir;
+    const struct {
+        const char* what;
+        std::function<bool(int*)> start;
+    } cases[] = {
+        {"command line naming no program anywhere",
+         [](int* error) { return platform::StartCommandLine("zarn-no-such-program.exe /t", "", error); }},
+        {"empty command line", [](int* error) { return platform::StartCommandLine(" \t", "", error); }},
+        {"missing working directory",
+         [&](int* error) { return platform::StartProgram("sh", {"-c", "true"}, dir / "missing", error); }},
+        {"parameters for a missing program",
+         [&](int* error) { return platform::StartProgramWithParameters(dir / "missing", "a b", "", error); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int error = -1;
+        EXPECT_FALSE(c.start(&error));
+        EXPECT_EQ(error, ENOENT) << platform::ErrorText(error);
+        EXPECT_EQ(platform::LastError(), ENOENT);
+    }
+    EXPECT_FALSE(platform::RunProgramAndWait(dir / "missing", {}));
+    EXPECT_EQ(platform::LastError(), ENOENT);
 }

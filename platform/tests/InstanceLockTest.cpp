@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Eventually.h"
+#include "platform/InstanceLock.h"
+#include "support/ChildProcess.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryDirectory.h"
+
+using platform::InstanceLock;
+using platformtest::Eventually;
+
+namespace {
+
+class InstanceLockTest : public ::testing::Test {
+protected:
+    InstanceLockTest() { environment_.Set("XDG_RUNTIME_DIR", runtime_.Path()); }
+
+    testsupport::TemporaryDirectory runtime_;
+    testsupport::ScopedEnvironment environment_;
+};
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+// The descriptor this process has open on `path`, or -1.
+int OpenDescriptorOf(const std::string& path)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == path)
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(InstanceLockTest, OneHolderAtATimeUntilItIsReleased)
+{
+    EXPECT_EQ(InstanceLock::PathFor("zarnlauncher"), runtime_ / "zarn/zarnlauncher.lock");
+    EXPECT_FALSE(InstanceLock::Exists("zarnlauncher"));
+    {
+        const InstanceLock lock("zarnlauncher");
+        EXPECT_TRUE(lock.Owned());
+        EXPECT_FALSE(lock.AlreadyExisted());
+        EXPECT_TRUE(InstanceLock::Exists("zarnlauncher"));
+
+        const InstanceLock second("zarnlauncher");
+        EXPECT_FALSE(second.Owned());
+        EXPECT_TRUE(second.AlreadyExisted());
+        EXPECT_TRUE(InstanceLock::Exists("zarnlauncher")) << "the failed second try must not release the first";
+
+        const InstanceLock other("zarnpredownload");
+        EXPECT_TRUE(other.Owned()) << "names are independent";
+        EXPECT_FALSE(InstanceLock::Exists("zarn"));
+    }
+    EXPECT_FALSE(InstanceLock::Exists("zarnlauncher"));
+    EXPECT_TRUE(InstanceLock("zarnlauncher").Owned());
+}
+
+TEST_F(InstanceLockTest, LockIsPrivateAndNotInheritedByStartedPrograms)
+{
+    const InstanceLock lock("zarn");
+    ASSERT_TRUE(lock.Owned());
+    EXPECT_EQ(ModeOf(runtime_ / "zarn"), 0700u);
+    EXPECT_EQ(ModeOf(InstanceLock::PathFor("zarn")), 0600u);
+    const int fd = OpenDescriptorOf(InstanceLock::PathFor("zarn"));
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+}
+
+TEST_F(InstanceLockTest, HolderInAnotherProcessCountsUntilItIsKilled)
+{
+    const std::string path = InstanceLock::PathFor("ZOZEZUZA");
+    ASSERT_FALSE(path.empty());
+    // The shell opens the file, flock(1) locks that open file and exits, and
+    // sleep inherits it: one process holds the lock, as the cloud client would.
+    testsupport::ChildProcess holder(
+        {"sh", "-c", "exec 9>>\"$0\" && flock -n 9 && exec sleep 100", path}, runtime_ / "holder.log");
+    ASSERT_TRUE(Eventually([] { return InstanceLock::Exists("ZOZEZUZA"); }));
+    EXPECT_TRUE(InstanceLock("ZOZEZUZA").AlreadyExisted());
+
+    holder.Stop(SIGKILL);
+    EXPECT_FALSE(InstanceLock::Exists("ZOZEZUZA")) << "a killed holder must leave no lock behind";
+    EXPECT_TRUE(InstanceLock("ZOZEZUZA").Owned());
+}
+
+TEST_F(InstanceLockTest, NamesThatCouldLeaveTheFolderAreRefused)
+{
+    const std::string names[] = {"", "a/b", "..", "../zarn", "zarn..", std::string("zarn\0x", 6)};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const InstanceLock lock(name);
+        EXPECT_FALSE(lock.Owned());
+        EXPECT_FALSE(lock.AlreadyExisted());
+        EXPECT_FALSE(InstanceLock::Exists(name));
+        EXPECT_EQ(InstanceLock::PathFor(name), "");
+    }
+}
