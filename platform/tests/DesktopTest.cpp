@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "RecordingProgram.h"
+#include "support/RecordingProgram.h"
 #include "platform/Desktop.h"
 #include "platform/Error.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
-using platformtest::AwaitRecording;
-using platformtest::WriteRecordingProgram;
+using testsupport::AwaitRecording;
+using testsupport::WriteRecordingProgram;
 using testsupport::ReadWholeFile;
 
 namespace {

@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <string>
 
-#include "Eventually.h"
+#include "support/Eventually.h"
 #include "platform/InstanceLock.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
 using platform::InstanceLock;
-using platformtest::Eventually;
+using testsupport::Eventually;
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "Eventually.h"
-#include "RecordingProgram.h"
+#include "support/Eventually.h"
+#include "support/RecordingProgram.h"
 #include "platform/Environment.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -23,7 +23,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
-using platformtest::Eventually;
+using testsupport::Eventually;
 using testsupport::ReadWholeFile;
 using testsupport::ScopedEnvironment;
 using testsupport::TemporaryDirectory;
@@ -143,8 +143,8 @@ TEST(Process, ProgramThatCannotStartFailsWithTheSystemsCode)
 
 namespace {
 
-using platformtest::AwaitRecording;
-using platformtest::WriteRecordingProgram;
+using testsupport::AwaitRecording;
+using testsupport::WriteRecordingProgram;
 
 // Changes this process's current folder for one test.
 class CurrentDirectory {

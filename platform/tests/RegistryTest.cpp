@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Eventually.h"
+#include "support/Eventually.h"
 #include "platform/Registry.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
@@ -160,7 +160,7 @@ TEST_F(RegistryTest, OtherProcessesSeeTheValuesAndConcurrentWritersLoseNone)
             home_ / "writers.log"));
     }
     for (auto& writer : writers) {
-        ASSERT_TRUE(platformtest::Eventually([&] { return !writer->Running(); }));
+        ASSERT_TRUE(testsupport::Eventually([&] { return !writer->Running(); }));
         EXPECT_EQ(writer->Stop(), 0) << ReadWholeFile(home_ / "writers.log");
     }
     for (int w = 0; w < kWriters; ++w) {

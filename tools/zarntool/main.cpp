@@ -7,7 +7,9 @@
 
 #include "ExitCodes.h"
 #include "FetchCommand.h"
+#include "JsonCommand.h"
 #include "ListDownloadCommand.h"
+#include "LoginCommand.h"
 #include "PatchCommand.h"
 #include "SettingsCommand.h"
 
@@ -27,10 +29,19 @@ struct Command {
 const Command kCommands[] = {
     {"fetch", "URL FILE", "download URL into FILE and print its MD5",
      2, [](const Arguments& a) { return zarntool::RunFetch(a[0], a[1]); }},
+    {"json", "FILE",
+     "read FILE as the launcher reads the authentication service's answers and print it\n"
+     "      on one line; a fault is shown with its line, column and offset, counted from 0",
+     1, [](const Arguments& a) { return zarntool::RunJson(a[0]); }},
     {"list-download", "LIST_URL LIST_PATH BASE_URL DIR",
      "fetch the list at LIST_URL into LIST_PATH, then download from BASE_URL\n"
      "      into DIR every listed file that is missing or differs",
      4, [](const Arguments& a) { return zarntool::RunListDownload(a[0], a[1], a[2], a[3]); }},
+    {"login", "URL ACCOUNT",
+     "log in to the authentication service at base URL (e.g. https://HOST/auth/v1/) as\n"
+     "      ACCOUNT with the password from the first line of standard input; prints the\n"
+     "      result code, the user ID and whether a one-time password is required",
+     2, [](const Arguments& a) { return zarntool::RunLogin(a[0], a[1]); }},
     {"patch", "--patch-url URL --master-url URL --dir DIR [--list NAME] [--threads N]\n"
               "      [--check-threads N] [--segments N] [--split-size BYTES] [--retries N]\n"
               "      [--timeout MS] [--full] [--second-dir DIR] [--timings]",

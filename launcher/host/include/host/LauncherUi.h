@@ -33,6 +33,7 @@ public:
 };
 
 // The process's windows; start-up sets them before any message can be shown.
-// Until then messages go to a fallback that writes them to standard error.
+// Until then, and after SetUi(nullptr), messages go to a fallback that
+// writes "caption: text" to standard error and answers No.
 LauncherUi& Ui();
 void SetUi(LauncherUi* ui);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Eventually.h"
+#include "support/Eventually.h"
 
-namespace platformtest {
+namespace testsupport {
 
 // A stand-in program: a shell script that records the folder it runs in, the
 // path it was started as and its arguments, one per line, into `output`
@@ -20,6 +20,12 @@ inline void WriteRecordingProgram(const std::string& path, const std::string& ou
     std::ofstream(path) << "#!/bin/sh\n{ pwd; printf '%s\\n' \"$0\" \"$@\"; } > '" << output << ".part' && mv '"
                         << output << ".part' '" << output << "'\n";
     ::chmod(path.c_str(), 0755);
+}
+
+// The same, recording beside itself in `path` + ".record".
+inline void WriteRecordingProgram(const std::string& path)
+{
+    WriteRecordingProgram(path, path + ".record");
 }
 
 struct Recording {
@@ -43,4 +49,4 @@ inline std::optional<Recording> AwaitRecording(const std::string& output)
     return recording;
 }
 
-}  // namespace platformtest
+}  // namespace testsupport

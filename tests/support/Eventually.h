@@ -4,7 +4,7 @@
 #include <functional>
 #include <thread>
 
-namespace platformtest {
+namespace testsupport {
 
 // Waits for `condition`; gives up after long enough that only a fault explains it.
 inline bool Eventually(const std::function<bool()>& condition)
@@ -18,4 +18,4 @@ inline bool Eventually(const std::function<bool()>& condition)
     return true;
 }
 
-}  // namespace platformtest
+}  // namespace testsupport

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/GameLauncher.h"
+#include "app/LaunchFlags.h"
+#include "app/StartupWindows.h"
+#include "auth/OpenIDManager.h"
+#include "foundation/Algorithm/SingletonRemoval.h"
+#include "platform/InstanceLock.h"
+
+// The launcher application: runs the start-up sequence (edition, texts,
+// system check, OpenID hand-over, single instance, switches, servers,
+// self-update, registrations), then the main window, and cleans up what it
+// registered when it goes away.
+class CzarnlauncherApp : public Mirev::Algorithm::SingletonRemoval<CzarnlauncherApp> {
+public:
+    static constexpr const char* kGameLockName = "zarn";
+    static constexpr const char* kLauncherLockName = "zarnlauncher";
+    static constexpr const char* kBrowserEmulationKey =
+        "Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION";
+    static constexpr const char* kBrowserEmulationValue = "zarnlauncher.exe";
+    static constexpr uint32_t kBrowserEmulationMode = 11000;
+
+    // Where the program and the user's Documents folder are; empty parts are
+    // asked from the system.
+    struct Paths {
+        std::string launcherDirectory;
+        std::string documentsDirectory;
+    };
+
+    CzarnlauncherApp(StartupWindows& windows, Paths paths = {});
+    ~CzarnlauncherApp();
+    CzarnlauncherApp(const CzarnlauncherApp&) = delete;
+    CzarnlauncherApp& operator=(const CzarnlauncherApp&) = delete;
+
+    // Runs start-up with the program's command line and returns when the
+    // launcher is to end (after the main window, or when a step refused).
+    void InitInstance(const std::string& commandLine);
+
+    // With a trailing separator; a failure of the system ends the process.
+    std::string GetModulePath() const;
+    std::string GetDocumentPath() const;
+
+    const LaunchFlags& Flags() const { return flags_; }
+    OpenIDManager& OpenId() { return openId_; }
+    GameLauncher& Launcher() { return *launcher_; }
+
+private:
+    bool ShowStartupError(int textNumber);
+    bool PrepareLauncher();
+    bool CheckLauncherList();
+    void StartUpdater();
+    void InstallRuntimeLibraries();
+
+    StartupWindows& windows_;
+    Paths paths_;
+    LaunchFlags flags_;
+    OpenIDManager openId_;
+    std::unique_ptr<GameLauncher> launcher_;
+    std::unique_ptr<platform::InstanceLock> instanceLock_;
+    bool browserEmulationWritten_ = false;
+    bool openIdRegistered_ = false;
+};

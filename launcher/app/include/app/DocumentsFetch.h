@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+// Downloads `url` into `dataDirectory` + `fileName`, synchronously with 30 s
+// for every phase. On failure the player sees numbered error 106 with the
+// local path when the file could not be made or written, otherwise 103 with
+// "WinHTTP Error:<code>" (an HTTP status or a transport error number).
+// `errorCode`, when given, receives that code (0 after success).
+bool FetchToDocuments(const std::string& dataDirectory, const std::string& url, const std::string& fileName,
+                      int* errorCode = nullptr);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "app/LaunchFlags.h"
+#include "auth/LoginSession.h"
+#include "auth/OpenIDManager.h"
+
+// Starts the game, the cloud client and the pre-download program with the
+// command lines each expects for the edition and the login.
+class GameLauncher {
+public:
+    static constexpr const char* kGameProgram = "zarn.exe";
+    static constexpr const char* kCloudProgram = "zarncloud.exe";
+    static constexpr const char* kPredownloadProgram = "zarnpredownload.exe";
+    static constexpr const char* kCloudLockName = "ZOZEZUZA";
+    static constexpr const char* kPredownloadLockName = "zarnpredownload";
+    static constexpr size_t kGameCommandLineBuffer = 4096;
+    static constexpr size_t kCloudCommandLineBuffer = 2048;
+    static constexpr size_t kCloudServerPartLimit = 64;
+
+    // Directories with a trailing separator.
+    GameLauncher(const LaunchFlags& flags, std::string launcherDirectory, std::string dataDirectory,
+                 OpenIDManager& openId, LoginSession& login);
+
+    // Starts the game from a worker thread while `processEvents` keeps the
+    // caller's windows alive; returns once the start has been tried. The
+    // OpenID token is used up either way. True when the game started.
+    bool StartGame(const std::function<void()>& processEvents);
+    // The game's parameters for the current login and edition.
+    std::string GameParameters(bool memoryOption) const;
+
+    // The Play Cloud action; `redrawButtons` refreshes the caller's buttons
+    // before the client starts.
+    void StartCloudClient(const std::function<void()>& redrawButtons);
+    // The cloud client's command line for the current login.
+    std::string CloudCommandLine() const;
+
+    // Asks once per process whether to fetch the next update early, and
+    // starts the pre-download program when the player agrees.
+    bool OfferPredownload(const std::string& precedeBaseUrl, int languageIndex);
+    static std::string PredownloadParameters(const std::string& version, const std::string& dataDirectory,
+                                             const std::string& baseUrl, int current, int language, int firstPart);
+
+private:
+    bool RunGameStart(bool memoryOption);
+    int PredownloadedPart(const std::string& version) const;
+
+    const LaunchFlags& flags_;
+    std::string launcherDirectory_;
+    std::string dataDirectory_;
+    OpenIDManager& openId_;
+    LoginSession& login_;
+    bool predownloadAsked_ = false;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+#include "app/Configuration.h"
+
+// Downloads the management file (with "?NNNN" against caches) into the data
+// folder and adds its pairs to config.management. "PatchURL" moves the patch
+// base. When the file names a backup master and a backup patch server and its
+// patch server does not answer but the backup does, the backup takes over,
+// in the table too. False when the download fails (the player has seen the
+// numbered error).
+//
+// `randomNumber` gives the number behind "?" (used modulo 10000); by default
+// rand() seeded with the time.
+bool FetchManagementFile(Configuration& config, const std::function<int()>& randomNumber = {});

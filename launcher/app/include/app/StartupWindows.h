@@ -1,0 +1,20 @@
+#pragma once
+
+// The windows start-up opens, besides messages (LauncherUi). The Qt windows
+// implement it; tests implement it to follow the start-up headless.
+class StartupWindows {
+public:
+    // What the list download window reports when it ends.
+    enum class ListDownloadOutcome { NothingToInstall, Failed, Installed };
+
+    virtual ~StartupWindows() = default;
+
+    virtual void ShowSplash() = 0;
+    virtual void HideSplash() = 0;
+    // Handles every pending window event once, so that new windows paint.
+    virtual void ProcessPendingEvents() = 0;
+    // The list download window in launcher mode, modal.
+    virtual ListDownloadOutcome RunLauncherListDownload() = 0;
+    // The main launcher window, modal; returns when it has closed.
+    virtual void RunMainDialog() = 0;
+};

@@ -1,0 +1,236 @@
+#include "app/CzarnlauncherApp.h"
+
+#include "app/Configuration.h"
+#include "app/DocumentsFetch.h"
+#include "app/ManagementFile.h"
+#include "app/OidcProtocol.h"
+#include "app/OverrideFile.h"
+#include "app/PlatformUpdateSwitches.h"
+#include "app/RegistryValues.h"
+#include "host/LauncherUi.h"
+#include "host/NumberedError.h"
+#include "host/TextTable.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "platform/SystemCheck.h"
+#include "platform/UserPaths.h"
+#include "settings/KelSetting.h"
+#include "settings/SecretServiceCredentialStore.h"
+
+namespace {
+
+constexpr int kErrorCaption = 129;
+constexpr int kUnsupportedSystemText = 124;
+constexpr int kGameRunningText = 125;
+constexpr int kLauncherRunningText = 126;
+constexpr int kLauncherExpiredText = 133;
+constexpr int kUpdaterNotStartedText = 580;
+constexpr int kRegistrationImpossibleText = 621;
+
+constexpr const char* kEditionFile = "edition.txt";
+constexpr const char* kOverseasBundle = "zarnlauncher_na.dll";
+constexpr const char* kForeignInstallMarker = "ZivEvuv.dat";
+constexpr const char* kUpdaterProgram = "zarnupdater.exe";
+constexpr const char* kLauncherListFile = "launcherlist.txt";
+
+std::string WithSeparator(std::string directory)
+{
+    if (directory.empty() || directory.back() != platform::kPathSeparator)
+        directory += platform::kPathSeparator;
+    return directory;
+}
+
+}  // namespace
+
+CzarnlauncherApp::CzarnlauncherApp(StartupWindows& windows, Paths paths) : windows_(windows), paths_(std::move(paths))
+{
+}
+
+CzarnlauncherApp::~CzarnlauncherApp()
+{
+    instanceLock_.reset();
+    if (browserEmulationWritten_)
+        platform::registry::DeleteValue(kBrowserEmulationKey, kBrowserEmulationValue);
+    if (!flags_.PlatformEdition() && openIdRegistered_)
+        RemoveOidcProtocol(Config().endpoints.Record().oidcProgramId);
+}
+
+std::string CzarnlauncherApp::GetModulePath() const
+{
+    const std::string directory =
+        paths_.launcherDirectory.empty() ? platform::ExecutableDirectory() : paths_.launcherDirectory;
+    if (directory.empty())
+        FatalSystemError("CzarnlauncherApp::GetModulePath/GetModuleFileName");
+    return WithSeparator(directory);
+}
+
+std::string CzarnlauncherApp::GetDocumentPath() const
+{
+    const std::string documents =
+        paths_.documentsDirectory.empty() ? platform::DocumentsDirectory() : paths_.documentsDirectory;
+    if (documents.empty())
+        FatalSystemError("CzarnlauncherApp::GetDocumentPath/SHGetPathFromIDList");
+    const char* folder = "ORMA/ZARNORBIT/";
+    if (flags_.overseas) {
+        if (flags_.steam)
+            folder = "ORMA/ZARNORBIT_NA_STEAM/";
+        else if (flags_.epic)
+            folder = "ORMA/ZARNORBIT_NA_EPICGAMES/";
+        else
+            folder = "ORMA/ZARNORBIT_NA/";
+    }
+    return WithSeparator(documents) + folder;
+}
+
+// Start-up errors: a system box with the error caption. Always false, so a
+// step can end start-up with `return ShowStartupError(n);`.
+bool CzarnlauncherApp::ShowStartupError(int textNumber)
+{
+    Message message;
+    message.captionNumber = kErrorCaption;
+    message.textNumber = textNumber;
+    message.caption = Texts().Text(kErrorCaption);
+    message.text = Texts().Text(textNumber);
+    message.icon = MessageIcon::Error;
+    Ui().ShowMessage(message);
+    return false;
+}
+
+void CzarnlauncherApp::InitInstance(const std::string& commandLine)
+{
+    const std::string launcherDirectory = GetModulePath();
+    flags_.overseas = EditionFileSelectsOverseas(launcherDirectory + kEditionFile);
+    if (flags_.overseas)
+        Texts().LoadBundle(launcherDirectory + kOverseasBundle);
+
+    if (!platform::IsSupportedSystem()) {
+        ShowStartupError(kUnsupportedSystemText);
+        return;
+    }
+
+    // The desktop started us for an OpenID callback: hand it to the running
+    // launcher and end without a window.
+    const std::vector<std::string> arguments = SplitAtSingleSpaces(commandLine);
+    if (arguments.front() == "-cbauth") {
+        if (arguments.size() > 1)
+            openId_.WriteCallback(arguments[1]);
+        return;
+    }
+
+    if (platform::InstanceLock::Exists(kGameLockName)) {
+        ShowStartupError(kGameRunningText);
+        return;
+    }
+    instanceLock_ = std::make_unique<platform::InstanceLock>(kLauncherLockName);
+    if (!instanceLock_->Owned()) {
+        instanceLock_.reset();
+        ShowStartupError(kLauncherRunningText);
+        return;
+    }
+
+    ApplySwitches(commandLine, flags_);
+    ApplyEditionFiles(launcherDirectory, flags_);
+    if (platform::FileExists(launcherDirectory + kForeignInstallMarker))
+        return;
+
+    windows_.ShowSplash();
+    windows_.ProcessPendingEvents();
+    const bool goOn = PrepareLauncher();
+    windows_.HideSplash();
+    if (!goOn)
+        return;
+    openId_.SetProviderUrls(Config().endpoints.Record().oidcLineUrl, Config().endpoints.Record().oidcTwitterUrl);
+
+    if (!flags_.bareMode && ManagementFlag("IsExpired")) {
+        ShowStartupError(kLauncherExpiredText);
+        return;
+    }
+
+    browserEmulationWritten_ =
+        platform::registry::WriteDword(kBrowserEmulationKey, kBrowserEmulationValue, kBrowserEmulationMode);
+    if (!flags_.PlatformEdition()) {
+        RegisterOidcProtocol(Config().endpoints.Record().oidcProgramId, launcherDirectory + kLauncherLockName);
+        if (!browserEmulationWritten_) {
+            ShowStartupError(kRegistrationImpossibleText);
+            return;
+        }
+        InstallRuntimeLibraries();
+    }
+    openIdRegistered_ = true;
+    windows_.RunMainDialog();
+}
+
+bool CzarnlauncherApp::PrepareLauncher()
+{
+    const std::string dataDirectory = GetDocumentPath();
+    Settings().SetDirectories(GetModulePath(), dataDirectory);
+    Settings().SetEdition({flags_.steam, flags_.store, flags_.epic, flags_.noCheck});
+    Settings().SetCredentialStore(std::make_shared<SecretServiceCredentialStore>());
+    Settings().LoadSettings();
+
+    Config().launcherDirectory = GetModulePath();
+    Config().dataDirectory = dataDirectory;
+    Config().endpoints.SetDefaultEndpoints(flags_.overseas);
+    launcher_ = std::make_unique<GameLauncher>(flags_, GetModulePath(), dataDirectory, openId_, Login());
+    if (flags_.bareMode || flags_.epic)
+        return true;
+
+    ReadOverrideFile(Config());
+    ReadPlatformUpdateSwitches(Config());
+    if (flags_.store ? !ManagementFlag("IsWin10StoreUpdateEnable") : flags_.steam)
+        return true;
+
+    ReadOverrideFile(Config());
+    // The fetch has shown its numbered error; nothing can go on without it.
+    if (!FetchManagementFile(Config()))
+        return false;
+    if (flags_.noUpdate)
+        return true;
+    return CheckLauncherList();
+}
+
+bool CzarnlauncherApp::CheckLauncherList()
+{
+    if (ManagementFlag("IsInMaintenance") && !Config().switches.ignoreMaintenance)
+        return true;
+    int error = 0;
+    if (!FetchToDocuments(Config().dataDirectory, Config().endpoints.Record().launcherListUrl, kLauncherListFile, &error))
+        return false;
+    const auto size = platform::FileSize(GetDocumentPath() + kLauncherListFile);
+    if (!size || *size == 0)
+        return true;
+    switch (windows_.RunLauncherListDownload()) {
+    case StartupWindows::ListDownloadOutcome::NothingToInstall:
+        return true;
+    case StartupWindows::ListDownloadOutcome::Failed:
+        return false;
+    case StartupWindows::ListDownloadOutcome::Installed:
+        StartUpdater();
+        return false;
+    }
+    return false;
+}
+
+void CzarnlauncherApp::StartUpdater()
+{
+    std::string parameters = "-zarn";
+    if (flags_.noCheck)
+        parameters += " -nc";
+    if (flags_.steam)
+        parameters += " -steam";
+    if (flags_.epic)
+        parameters += " -epic";
+    if (!platform::StartProgramWithParameters(GetModulePath() + kUpdaterProgram, parameters, std::string()))
+        ShowStartupError(kUpdaterNotStartedText);
+}
+
+void CzarnlauncherApp::InstallRuntimeLibraries()
+{
+    if (VcRedistInstalled())
+        return;
+    // A missing or failing installer is not retried: the value is set anyway.
+    for (const char* installer : {"vc_redist_x64.exe", "vc_redist_x86.exe"})
+        platform::RunProgramAndWait(GetModulePath() + installer, {"/install", "/quiet", "/norestart"});
+    SetVcRedistInstalled();
+}

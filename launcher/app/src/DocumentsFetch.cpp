@@ -1,0 +1,37 @@
+#include "app/DocumentsFetch.h"
+
+#include "host/NumberedError.h"
+#include "http/HttpWriteFile.h"
+
+namespace {
+constexpr int kSynchronous = 0;
+constexpr int kTimeoutMs = 30000;
+}  // namespace
+
+bool FetchToDocuments(const std::string& dataDirectory, const std::string& url, const std::string& fileName,
+                      int* errorCode)
+{
+    using Mirev::Http::HttpWriteFile;
+    const std::string localPath = dataDirectory + fileName;
+    Mirev::SmartPointer::SharedPtr<Mirev::Http::HttpSession> session(new Mirev::Http::HttpSession(kSynchronous, false));
+    HttpWriteFile writer(session, url, localPath);
+    writer.SetTimeouts(kTimeoutMs, kTimeoutMs, kTimeoutMs, kTimeoutMs);
+    const bool written = writer.Start();
+    const int code = static_cast<int>(writer.GetErrorCode());
+    if (errorCode)
+        *errorCode = code;
+    if (written)
+        return true;
+
+    // The failed state also ends a body that broke off while reading; only a
+    // failure without a transport error number is the local file's.
+    const bool localFileFailed =
+        writer.StartFailedOnFile() || (writer.GetState() == HttpWriteFile::kFailed && code == 0);
+    if (localFileFailed) {
+        ReportError(106, &localPath);
+    } else {
+        const std::string detail = "WinHTTP Error:" + std::to_string(code);
+        ReportError(103, &detail);
+    }
+    return false;
+}

@@ -1,0 +1,7 @@
+#include "auth/LoginSession.h"
+
+LoginSession& Login()
+{
+    static LoginSession session;
+    return session;
+}

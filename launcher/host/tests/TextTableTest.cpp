@@ -1,0 +1,68 @@
+// The built-in table is the resource file compiled in; bundles are read from
+// real files in a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include "host/TextTable.h"
+#include "support/TemporaryDirectory.h"
+
+using testsupport::TemporaryDirectory;
+
+TEST(TextTable, BuiltInTableHoldsTheResourceTextsWithEscapesResolved)
+{
+    const TextTable texts;
+    EXPECT_FALSE(texts.BundleLoaded());
+    const struct {
+        int number;
+        std::string text;
+    } cases[] = {
+        {129, "エラー"},
+        {590, "Windows system error."},
+        {103, "接続テスト中にエラーが発生しました。\n接続設定を再度ご確認下さい。"},
+        {500, "環境情報ファイルを出力しました。\n"},
+        {617, "あと% 2d時間 %02d分 %02d秒"},
+        {0, ""},      // the comment line above the texts is no entry
+        {99999, ""},  // unknown
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(texts.Text(c.number), c.text) << "text " << c.number;
+}
+
+TEST(TextTable, BundleReplacesItsNumbersAndTheRestFallsBack)
+{
+    TemporaryDirectory directory;
+    const std::string bundle = directory.WriteFile("zarnlauncher_na.dll",
+        "# overseas texts\n"
+        "129\tError\r\n"
+        "590\tFirst line\\nsecond line\n"
+        "700\tback\\\\slash then \\\\n and \\t stay\n"
+        "garbage line without a tab\n"
+        "\t no number\n"
+        "12x\tnot a number\n"
+        "\n"
+        "701\tlast line without a break");
+
+    TextTable texts;
+    ASSERT_TRUE(texts.LoadBundle(bundle));
+    EXPECT_TRUE(texts.BundleLoaded());
+    EXPECT_EQ(texts.Text(129), "Error");
+    EXPECT_EQ(texts.Text(590), "First line\nsecond line");
+    EXPECT_EQ(texts.Text(700), "back\\slash then \\n and \\t stay");
+    EXPECT_EQ(texts.Text(701), "last line without a break");
+    EXPECT_EQ(texts.Text(12), "");
+    EXPECT_EQ(texts.Text(201), TextTable().Text(201)) << "a number the bundle lacks comes from the built-in table";
+    EXPECT_FALSE(texts.Text(201).empty());
+
+    EXPECT_FALSE(texts.LoadBundle(directory / "missing.dll"));
+    EXPECT_TRUE(texts.BundleLoaded()) << "a failed load keeps the bundle already loaded";
+    EXPECT_EQ(texts.Text(129), "Error");
+}
+
+TEST(TextTable, MissingBundleLeavesTheBuiltInTable)
+{
+    TemporaryDirectory directory;
+    TextTable texts;
+    EXPECT_FALSE(texts.LoadBundle(directory / "zarnlauncher_na.dll"));
+    EXPECT_FALSE(texts.BundleLoaded());
+    EXPECT_EQ(texts.Text(129), "エラー");
+}
