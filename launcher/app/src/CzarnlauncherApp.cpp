@@ -7,6 +7,7 @@
 #include "app/OverrideFile.h"
 #include "app/PlatformUpdateSwitches.h"
 #include "app/RegistryValues.h"
+#include "host/Deployment.h"
 #include "host/LauncherUi.h"
 #include "host/NumberedError.h"
 #include "host/TextTable.h"
@@ -29,6 +30,7 @@ constexpr int kUpdaterNotStartedText = 580;
 constexpr int kRegistrationImpossibleText = 621;
 
 constexpr const char* kEditionFile = "edition.txt";
+constexpr const char* kDeploymentFile = "zarn_deployment.txt";
 constexpr const char* kOverseasBundle = "zarnlauncher_na.dll";
 constexpr const char* kForeignInstallMarker = "ZivEvuv.dat";
 constexpr const char* kUpdaterProgram = "zarnupdater.exe";
@@ -100,6 +102,8 @@ bool CzarnlauncherApp::ShowStartupError(int textNumber)
 void CzarnlauncherApp::InitInstance(const std::string& commandLine)
 {
     const std::string launcherDirectory = GetModulePath();
+    // Test and staging installs name their own servers; production has no such file.
+    LoadDeploymentFile(launcherDirectory + kDeploymentFile, CurrentDeployment());
     flags_.overseas = EditionFileSelectsOverseas(launcherDirectory + kEditionFile);
     if (flags_.overseas)
         Texts().LoadBundle(launcherDirectory + kOverseasBundle);

@@ -17,6 +17,7 @@
 
 #include "app/Configuration.h"
 #include "app/CzarnlauncherApp.h"
+#include "host/Deployment.h"
 #include "host/TextTable.h"
 #include "platform/InstanceLock.h"
 #include "platform/Registry.h"
@@ -300,6 +301,15 @@ TEST_F(Startup, OverseasEditionUsesItsBundleAndDataFolder)
     EXPECT_EQ(ui.All()[0].message.text, "This launcher is too old.\nPlease reinstall.");
     EXPECT_EQ(ui.All()[0].message.caption, "エラー");  // not in the bundle: the launcher's own text
     EXPECT_TRUE(fs::exists(documents + "/ORMA/ZARNORBIT_NA/management_beta.txt"));
+}
+
+TEST_F(Startup, DeploymentFileBesideTheLauncherNamesTheServers)
+{
+    const Deployment production = CurrentDeployment();
+    dir.WriteFile("game/zarn_deployment.txt", "openIdHost=oidc.staging.test:8443\n");
+    Run("-bm");
+    EXPECT_EQ(Config().endpoints.Record().oidcLineUrl, "https://oidc.staging.test:8443/auth/v1/auth?idp=line_id");
+    CurrentDeployment() = production;
 }
 
 TEST_F(Startup, DataFolderFollowsTheEdition)
