@@ -42,10 +42,14 @@ TransportRuntime::~TransportRuntime()
         thread.join();
     // Sessions that ended just before exit handed their clean-up to the event
     // thread; with it gone, this thread is the only one touching curl.
+    // Releasing the transfers still running may end their sessions too, which
+    // queues more clean-up, so run the queue until it stays empty.
     RunCommands();
     for (auto& [easy, request] : active_)
         curl_multi_remove_handle(multi_, easy);
     active_.clear();
+    while (HasCommands())
+        RunCommands();
     curl_multi_cleanup(multi_);
 }
 
@@ -97,6 +101,12 @@ void TransportRuntime::RunCommands()
     }
     for (auto& command : batch)
         command();
+}
+
+bool TransportRuntime::HasCommands()
+{
+    std::lock_guard guard(commandsLock_);
+    return !commands_.empty();
 }
 
 void TransportRuntime::CollectFinishedTransfers()

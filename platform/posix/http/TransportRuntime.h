@@ -41,6 +41,7 @@ private:
     void EventLoop();
     void CallbackLoop();
     void RunCommands();
+    bool HasCommands();
     void CollectFinishedTransfers();
     long NextWakeMs();
 
