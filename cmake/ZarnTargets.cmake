@@ -53,6 +53,45 @@ function(zarn_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 
+# zarn_gui_test(name SOURCES ... DEPENDS ... [LABELS ...]): a GoogleTest suite
+# of windows. Its main (tests/gui) creates the QApplication; the windows run on
+# the offscreen platform, and the web engine without its sandbox (tests only).
+function(zarn_gui_test name)
+    if(NOT ZARN_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    if(NOT TARGET zarn_gui_test_main)
+        find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+        add_library(zarn_gui_test_main STATIC
+            ${PROJECT_SOURCE_DIR}/tests/gui/GuiTestMain.cpp
+            ${PROJECT_SOURCE_DIR}/tests/gui/ModalDriver.cpp)
+        target_include_directories(zarn_gui_test_main PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+        target_link_libraries(zarn_gui_test_main PUBLIC Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock)
+        zarn_warnings(zarn_gui_test_main)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} zarn_gui_test_main test_support)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    zarn_warnings(${name})
+    if(ARG_LABELS)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
+    else()
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+    endif()
+    # A list-valued property does not survive the discovery's argument
+    # passing, so the environment is set on the discovered tests afterwards
+    # (ctest includes this file after the discovery's own).
+    set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(CONFIGURE OUTPUT ${environment_file} CONTENT [=[
+if(@name@_TESTS)
+    set_tests_properties(${@name@_TESTS} PROPERTIES ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox")
+endif()
+]=] @ONLY)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
+endfunction()
+
 # zarn_fuzzer(name SOURCES ... DEPENDS ...): one libFuzzer target, named
 # *_fuzzer so scripts/fuzz.sh finds it. Nothing unless ZARN_FUZZ is on with
 # clang. The "fuzzers" target builds them all.

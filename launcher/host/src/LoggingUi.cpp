@@ -1,0 +1,95 @@
+#include "host/LoggingUi.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// Tabs and line breaks would split a record; backslashes are doubled so the
+// line reads back unambiguously.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    line.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        default:
+            line += c;
+        }
+    }
+    return line;
+}
+
+std::string LocalTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local));
+}
+
+}  // namespace
+
+LoggingUi::LoggingUi(LauncherUi& inner, std::string directory)
+    : LoggingUi(inner, [directory = std::move(directory)] { return directory; })
+{
+}
+
+LoggingUi::LoggingUi(LauncherUi& inner, DirectorySource directory) : inner_(inner), directory_(std::move(directory)) {}
+
+std::string LoggingUi::Path() const
+{
+    const std::string directory = directory_ ? directory_() : std::string();
+    return directory.empty() ? std::string() : (std::filesystem::path(directory) / kFileName).string();
+}
+
+void LoggingUi::Append(const char* kind, const Message& message)
+{
+    const std::string line = LocalTime() + '\t' + kind + '\t' + std::to_string(message.errorCode) + '\t' +
+                             std::to_string(message.captionNumber) + '\t' + std::to_string(message.textNumber) +
+                             '\t' + OneLine(message.caption) + '\t' + OneLine(message.text) + '\n';
+    const std::string path = Path();
+    if (path.empty())
+        return;
+    const std::lock_guard lock(mutex_);
+    std::ofstream log(path, std::ios::binary | std::ios::app);
+    log << line;
+}
+
+void LoggingUi::ShowMessage(const Message& message)
+{
+    Append("message", message);
+    inner_.ShowMessage(message);
+}
+
+bool LoggingUi::AskYesNo(const Message& message)
+{
+    Append("question", message);
+    return inner_.AskYesNo(message);
+}
+
+void LoggingUi::ShowWarning(const Message& message)
+{
+    Append("warning", message);
+    inner_.ShowWarning(message);
+}
+
+bool LoggingUi::AskWarningYesNo(const Message& message)
+{
+    Append("warning-question", message);
+    return inner_.AskWarningYesNo(message);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "toolkit/SkinnedDialog.h"
+
+// The splash shown while start-up prepares: background 215 (which gives its
+// size) and the window title of text 101. Modeless; start-up shows it and
+// destroys it when the preparation is over.
+class CDlgSplash : public SkinnedDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int kTemplate = 214;
+    static constexpr int kBackground = 215;
+    static constexpr int kTitleText = 101;
+
+    explicit CDlgSplash(QWidget* parent = nullptr);
+};

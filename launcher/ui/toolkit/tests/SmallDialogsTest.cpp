@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <QTest>
+
+#include "gui/ModalDriver.h"
+#include "host/TextTable.h"
+#include "toolkit/CConnectingDlg.h"
+#include "toolkit/CDlgSplash.h"
+#include "toolkit/SkinBitmap.h"
+
+using guitest::ModalDriver;
+
+TEST(CDlgSplash, IsAModelessWindowTheSizeOfItsBackground)
+{
+    CDlgSplash splash;
+    splash.show();
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_FALSE(splash.isModal());
+    EXPECT_EQ(splash.size(), SkinBitmap(215).size());
+    EXPECT_EQ(splash.windowTitle().toStdString(), Texts().Text(101));
+    EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST(CConnectingDlg, StaysUntilTheAnswerHasArrivedThenClosesItself)
+{
+    CConnectingDlg dialog;
+    ModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+        EXPECT_EQ(modal, &dialog);
+        // Neither the keyboard nor the system closes it.
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.close();
+        EXPECT_TRUE(dialog.isVisible());
+        // The answer arrives on another thread.
+        std::thread([&dialog] { dialog.SetAnswerArrived(); }).join();
+    });
+
+    dialog.exec();
+    EXPECT_EQ(driver.Handled(), 1);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(CConnectingDlg, AnAnswerBeforeItIsShownClosesItOnTheFirstTick)
+{
+    CConnectingDlg dialog;
+    dialog.SetAnswerArrived();
+    dialog.exec();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(CConnectingDlg::Text(), QString("通信中…"));
+}

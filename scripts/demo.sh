@@ -1,0 +1,259 @@
+#!/usr/bin/env bash
+# The launcher against demo servers on this machine:
+#   - nginx on a free loopback port serving a sample game's patch and master
+#     servers (patch lists, files, version.ver, management_beta.txt, an empty
+#     launcherlist.txt), made by zarndemogen;
+#   - zarnauthdemo, the authentication service over HTTPS, with a CA made here;
+#   - an install directory pointing at both (zarnlauncher_config.txt,
+#     zarn_deployment.txt), with an outdated version.ver and a stand-in game
+#     as zarn.exe, and the launcher's programs copied in beside it.
+# Home, XDG folders and the trusted CA (ZARN_CA_FILE) all live in the demo
+# folder, which is made afresh on every run. The servers stop when the
+# launcher ends.
+#
+# usage: scripts/demo.sh [--overseas] [--servers-only] [--no-build] [--build DIR] [--demo-dir DIR]
+#   --overseas      the overseas edition, with the English texts
+#   --servers-only  no launcher: start the servers, write DEMO/servers.env, keep
+#                   them up until SIGINT or SIGTERM
+#   --no-build      use what DIR already holds (no set-up, no build)
+#   --build DIR     build directory (default: build, Release)
+#   --demo-dir DIR  demo folder (default: DIR/demo)
+#
+# Accounts, all with the password "zarn": player; otpplayer (one-time password
+# 123456); locked, suspended and unregistered are refused.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build
+demo=
+overseas=0
+servers_only=0
+do_build=1
+
+usage() {
+    sed -n 's/^# \{0,1\}//; /^usage:/,/^$/p' "$0" >&2
+    exit 2
+}
+
+while [ $# -gt 0 ]; do
+    case $1 in
+        --overseas) overseas=1 ;;
+        --servers-only) servers_only=1 ;;
+        --no-build) do_build=0 ;;
+        --build) [ $# -ge 2 ] || usage; build=$(realpath -m "$2"); shift ;;
+        --demo-dir) [ $# -ge 2 ] || usage; demo=$(realpath -m "$2"); shift ;;
+        *) usage ;;
+    esac
+    shift
+done
+demo=${demo:-$build/demo}
+
+say() { echo "demo: $*"; }
+die() { echo "demo: $*" >&2; exit 1; }
+
+if [ "$do_build" -eq 1 ]; then
+    bash "$root/scripts/setup.sh"
+    # The same configuration as scripts/run.sh, so the two share one build.
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARN_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$build"
+fi
+
+authdemo=$build/tools/demo/zarnauthdemo
+generator=$build/tools/demo/zarndemogen
+fakegame=$build/tools/demo/zarnfakegame
+zarntool=$build/tools/zarntool
+launcher=$build/launcher/zarnlauncher
+for program in "$authdemo" "$generator" "$fakegame" "$zarntool"; do
+    [ -x "$program" ] || die "$program is missing; build the project first"
+done
+command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || die "nginx is missing; run scripts/setup.sh"
+command -v openssl >/dev/null || die "openssl is missing; run scripts/setup.sh"
+nginx_program=$(command -v nginx || echo /usr/sbin/nginx)
+
+rm -rf "$demo"
+mkdir -p "$demo"/{ca,server,nginx,logs,install,home/Documents,runtime}
+chmod 700 "$demo/runtime"
+
+server_pids=()
+stop_servers() {
+    local pid
+    for pid in "${server_pids[@]}"; do
+        kill -TERM "$pid" 2>/dev/null || true
+    done
+    for pid in "${server_pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    server_pids=()
+}
+trap stop_servers EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# A CA and a server certificate it signed for localhost and 127.0.0.1, with
+# P-256 keys (quick to make, taken by every TLS stack here).
+make_certificates() {
+    local ca=$demo/ca key_options=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+    openssl req -x509 "${key_options[@]}" -keyout "$ca/ca.key" -out "$ca/ca.pem" -days 30 \
+        -subj "/CN=ZARN demo CA" -addext "basicConstraints=critical,CA:TRUE" \
+        -addext "keyUsage=critical,keyCertSign,cRLSign" 2>>"$demo/logs/openssl.err"
+    openssl req -new "${key_options[@]}" -keyout "$ca/server.key" -out "$ca/server.csr" -subj "/CN=localhost" \
+        2>>"$demo/logs/openssl.err"
+    cat >"$ca/server.ext" <<EXT
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature, keyEncipherment
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:localhost, IP:127.0.0.1
+EXT
+    openssl x509 -req -in "$ca/server.csr" -CA "$ca/ca.pem" -CAkey "$ca/ca.key" -CAcreateserial \
+        -CAserial "$ca/ca.srl" -days 30 -extfile "$ca/server.ext" -out "$ca/server.pem" 2>>"$demo/logs/openssl.err"
+}
+
+# Sets auth_url and auth_host from the first line the service prints.
+start_auth() {
+    "$authdemo" --cert "$demo/ca/server.pem" --key "$demo/ca/server.key" \
+        >"$demo/logs/zarnauthdemo.out" 2>"$demo/logs/zarnauthdemo.err" &
+    server_pids+=($!)
+    auth_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$demo/logs/zarnauthdemo.out" ] && break
+        kill -0 "$auth_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    auth_url=$(head -n1 "$demo/logs/zarnauthdemo.out")
+    [ -n "$auth_url" ] || die "zarnauthdemo did not start: $(cat "$demo/logs/zarnauthdemo.err")"
+    auth_host=${auth_url#https://}
+    auth_host=${auth_host%%/*}
+}
+
+write_nginx_config() {
+    local n=$demo/nginx
+    {
+        echo "daemon off;"
+        echo "master_process off;"
+        # As root nginx would hand its temporary folders to nobody.
+        [ "$(id -u)" -eq 0 ] && echo "user root;"
+        echo "pid \"$n/nginx.pid\";"
+        echo "lock_file \"$n/nginx.lock\";"
+        echo "error_log \"$n/error.log\" notice;"
+        echo "events { worker_connections 256; }"
+        echo "http {"
+        echo "    default_type application/octet-stream;"
+        echo "    sendfile on;"
+        for temp in client_body proxy fastcgi uwsgi scgi; do
+            echo "    ${temp}_temp_path \"$n/$temp\";"
+        done
+        echo "    access_log \"$n/access.log\";"
+        echo "    server {"
+        echo "        listen 127.0.0.1:$1;"
+        echo "        server_name localhost;"
+        echo "        root \"$demo/server\";"
+        echo "    }"
+        echo "}"
+    } >"$n/nginx.conf"
+}
+
+# Tries free-looking ports until nginx serves this demo's management file
+# there (a port someone else took in between serves something else, or makes
+# nginx give up). Sets server_host.
+start_nginx() {
+    local attempt port pid probe=$demo/nginx/probe.txt
+    for attempt in 1 2 3 4 5; do
+        port=$((20000 + RANDOM % 40000))
+        server_host=127.0.0.1:$port
+        "$generator" server "$demo/server" "$server_host"
+        write_nginx_config "$port"
+        "$nginx_program" -p "$demo/nginx/" -c "$demo/nginx/nginx.conf" -e "$demo/nginx/error.log" \
+            >>"$demo/logs/nginx.out" 2>&1 &
+        pid=$!
+        for _ in $(seq 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            if "$zarntool" fetch "http://$server_host/patch_prod/patches/management_beta.txt" "$probe" \
+                    >/dev/null 2>&1 &&
+                cmp -s "$probe" "$demo/server/patch_prod/patches/management_beta.txt"; then
+                server_pids+=("$pid")
+                nginx_pid=$pid
+                return 0
+            fi
+            sleep 0.1
+        done
+        kill -TERM "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    die "nginx did not start: $(tail -n5 "$demo/nginx/error.log" 2>/dev/null)"
+}
+
+# The install directory as a player has it. The launcher takes its own folder
+# for the game's, so its programs are copied in rather than run from the build.
+write_install() {
+    local install=$demo/install program
+    local edition=()
+    [ "$overseas" -eq 1 ] && edition=(--overseas)
+    "$generator" install "$install" "$server_host" "$auth_host" "${edition[@]}"
+    cp "$fakegame" "$install/zarn.exe"
+    for program in "$launcher" "$build/launcher/zarnlauncher_na.dll" "$build/predownload/zarnpredownload" \
+            "$build/download/zarndownload" "$build/tools/sysreport/zarnsysreport"; do
+        [ -e "$program" ] && cp "$program" "$install/"
+    done
+    return 0
+}
+
+# The launcher and the game keep everything inside the demo folder.
+use_demo_environment() {
+    local old_runtime=${XDG_RUNTIME_DIR:-}
+    # The desktop's sockets stay reachable from the new runtime folder.
+    if [ -n "$old_runtime" ]; then
+        if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ]; then
+            export WAYLAND_DISPLAY=$old_runtime/$WAYLAND_DISPLAY
+        fi
+        if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -S "$old_runtime/bus" ]; then
+            export DBUS_SESSION_BUS_ADDRESS=unix:path=$old_runtime/bus
+        fi
+    fi
+    export HOME=$demo/home
+    export XDG_CONFIG_HOME=$HOME/.config
+    export XDG_DATA_HOME=$HOME/.local/share
+    export XDG_CACHE_HOME=$HOME/.cache
+    export XDG_RUNTIME_DIR=$demo/runtime
+    export ZARN_CA_FILE=$demo/ca/ca.pem
+    export no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
+}
+
+make_certificates
+start_auth
+start_nginx
+write_install
+
+cat >"$demo/servers.env" <<ENV
+DEMO_DIR=$demo
+INSTALL_DIR=$demo/install
+PATCH_URL=http://$server_host/patch_prod/patches/
+MASTER_URL=http://$server_host/patch_prod/patches_master/
+AUTH_URL=$auth_url
+CA_FILE=$demo/ca/ca.pem
+NGINX_PID=$nginx_pid
+AUTH_PID=$auth_pid
+ENV
+say "patch servers at http://$server_host/patch_prod/ (files in $demo/server)"
+say "authentication service at $auth_url"
+say "accounts (password \"zarn\"): player, otpplayer (one-time password 123456), locked, suspended, unregistered"
+say "install directory $demo/install"
+
+if [ "$servers_only" -eq 1 ]; then
+    say "servers are up ($demo/servers.env); stop them with Ctrl+C"
+    while :; do
+        sleep 1 &
+        wait $! || true
+    done
+fi
+
+use_demo_environment
+if [ ! -x "$demo/install/zarnlauncher" ]; then
+    say "$launcher is not built yet; the servers stay up until you press Enter"
+    read -r _ || true
+    exit 0
+fi
+say "starting the launcher; the servers stop when it ends"
+cd "$demo/install"
+status=0
+./zarnlauncher || status=$?
+exit "$status"

@@ -1,0 +1,32 @@
+#include "demo/SampleInstall.h"
+
+#include "WriteDemoFile.h"
+#include "demo/SampleGame.h"
+#include "demo/SampleServerTree.h"
+
+std::string SampleInstall::OverrideText(const std::string& serverHost)
+{
+    // The management file moves with the patch base; the deployment's
+    // download hosts cover the other bases.
+    return "; The demo servers on this machine.\n"
+           "PatchServerHostName=" + SampleServerTree::PatchUrl(serverHost) + "\n";
+}
+
+std::string SampleInstall::DeploymentText(const Servers& servers)
+{
+    std::string text;
+    for (const char* key : {"japaneseDownloadHost", "overseasDownloadHost", "japaneseStatusHost", "overseasStatusHost"})
+        text += std::string(key) + "=" + servers.serverHost + "\n";
+    for (const char* key : {"authHost", "openIdHost"})
+        text += std::string(key) + "=" + servers.authHost + "\n";
+    return text;
+}
+
+void SampleInstall::Write(const std::string& directory, const Servers& servers, bool overseas)
+{
+    WriteDemoFile(directory + "/zarnlauncher_config.txt", OverrideText(servers.serverHost));
+    WriteDemoFile(directory + "/zarn_deployment.txt", DeploymentText(servers));
+    WriteDemoFile(directory + "/version.ver", std::string(SampleGame::kOutdatedVersion) + "\r\n");
+    if (overseas)
+        WriteDemoFile(directory + "/edition.txt", "na\r\n");
+}

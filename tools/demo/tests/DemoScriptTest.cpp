@@ -1,0 +1,147 @@
+// scripts/demo.sh with its servers only, on the programs of this build: what
+// the launcher would reach is checked with zarntool, and the servers must be
+// gone once the script is stopped.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "patch/PatchList.h"
+#include "support/ChildProcess.h"
+#include "support/Eventually.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryDirectory.h"
+
+using testsupport::ChildProcess;
+using testsupport::ReadWholeFile;
+
+namespace {
+
+class DemoScript : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* proxy : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+            environment.Unset(proxy);
+        environment.Set("LSAN_OPTIONS", "print_suppressions=0:suppressions=" ZARNTOOL_LSAN_SUPPRESSIONS);
+        script = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"bash", ZARN_DEMO_SCRIPT, "--servers-only", "--no-build", "--build",
+                                     ZARN_BUILD_DIR, "--demo-dir", directory / "demo"},
+            output);
+        ASSERT_TRUE(testsupport::Eventually([&] {
+            return ReadWholeFile(output).find("servers are up") != std::string::npos || !script->Running();
+        }));
+        ASSERT_TRUE(script->Running()) << ReadWholeFile(output);
+
+        std::ifstream file(directory / "demo/servers.env");
+        for (std::string line; std::getline(file, line);) {
+            const auto equals = line.find('=');
+            if (equals != std::string::npos)
+                servers[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+        for (const char* key : {"PATCH_URL", "MASTER_URL", "AUTH_URL", "CA_FILE", "INSTALL_DIR", "NGINX_PID", "AUTH_PID"})
+            ASSERT_FALSE(servers[key].empty()) << key << " is missing from servers.env";
+    }
+
+    // Stopping the script stops its servers.
+    void TearDown() override
+    {
+        if (!script)
+            return;
+        EXPECT_EQ(script->Stop(SIGTERM), 128 + SIGTERM) << ReadWholeFile(output);
+        for (const char* key : {"NGINX_PID", "AUTH_PID"}) {
+            const pid_t pid = std::stoi(servers[key]);
+            EXPECT_TRUE(::kill(pid, 0) == -1 && errno == ESRCH) << key << " " << pid << " still runs";
+        }
+    }
+
+    ChildProcess::Result Zarntool(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> argv{ZARNTOOL_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return ChildProcess::Run(argv);
+    }
+
+    // Fetches `url` into the test's folder and returns zarntool's MD5 of it.
+    std::string Fetch(const std::string& url, const std::string& file)
+    {
+        const auto result = Zarntool({"fetch", url, directory / file});
+        EXPECT_EQ(result.exitCode, 0) << url << ": " << result.err;
+        return result.out.substr(0, result.out.find('\n'));
+    }
+
+    testsupport::ScopedEnvironment environment;
+    testsupport::TemporaryDirectory directory;
+    const std::string output = directory / "demo.out";
+    std::unique_ptr<ChildProcess> script;
+    std::map<std::string, std::string> servers;
+};
+
+}  // namespace
+
+TEST_F(DemoScript, ServesTheManagementFileAndAPatchListWhoseFilesMatchIt)
+{
+    const std::string patchUrl = servers["PATCH_URL"];
+    Fetch(patchUrl + "management_beta.txt", "management_beta.txt");
+    const std::string management = ReadWholeFile(directory / "management_beta.txt");
+    EXPECT_NE(management.find("PatchURL=" + patchUrl + "\r\n"), std::string::npos) << management;
+    EXPECT_NE(management.find("MasterURL=" + servers["MASTER_URL"] + "\r\n"), std::string::npos) << management;
+
+    Fetch(patchUrl + "patchlist_prologue.txt", "patchlist_prologue.txt");
+    std::vector<Vorn::PatchEntry> entries;
+    bool md5 = false;
+    Vorn::PatchListTotals totals;
+    const std::atomic<bool> cancel{false};
+    ASSERT_EQ(Vorn::ParsePatchListFile(directory / "patchlist_prologue.txt", entries, md5, totals, cancel),
+              Vorn::kParsed);
+    std::map<char, int> checkedBySource;
+    for (const Vorn::PatchEntry& entry : entries) {
+        // One file from each base is enough to show both are served.
+        if (checkedBySource[entry.source]++ > 0)
+            continue;
+        const std::string base = entry.source == 'p' ? patchUrl : servers["MASTER_URL"];
+        std::string name = entry.Name();
+        for (size_t space = name.find(' '); space != std::string::npos; space = name.find(' ', space))
+            name.replace(space, 1, "%20");
+        EXPECT_EQ(Fetch(base + name, "entry.pat"), entry.Hash()) << entry.Name();
+    }
+    EXPECT_EQ(checkedBySource.size(), 2u) << "the list uses both bases";
+
+    const std::string install = servers["INSTALL_DIR"];
+    EXPECT_EQ(ReadWholeFile(install + "/zarn.exe"), ReadWholeFile(ZARNFAKEGAME_PATH));
+    EXPECT_NE(ReadWholeFile(install + "/zarnlauncher_config.txt").find("PatchServerHostName=" + patchUrl + "\n"),
+              std::string::npos);
+    std::string authHost = servers["AUTH_URL"].substr(std::string("https://").size());
+    authHost.erase(authHost.find('/'));
+    EXPECT_NE(ReadWholeFile(install + "/zarn_deployment.txt").find("authHost=" + authHost + "\n"), std::string::npos);
+}
+
+TEST_F(DemoScript, AuthenticationServiceTakesTheDemoAccountsOverTheDemoCa)
+{
+    environment.Set("ZARN_CA_FILE", servers["CA_FILE"]);
+    const struct {
+        std::string account;
+        std::string password;
+        int exitCode;
+        std::string out;
+    } cases[] = {
+        {"player", "zarn", 0, "result: 0\nuserId: 10000001\notpRequired: no\n"},
+        {"otpplayer", "zarn", 0, "result: 0\nuserId: 10000002\notpRequired: yes\n"},
+        {"locked", "zarn", 1, "result: 5003\nuserId: \notpRequired: no\n"},
+        {"player", "wrong", 1, "result: 5001\nuserId: \notpRequired: no\n"},
+    };
+    for (const auto& c : cases) {
+        const auto result = ChildProcess::Run({"sh", "-c", "printf '%s\\n' \"$1\" | exec \"$0\" login \"$2\" \"$3\"",
+                                               ZARNTOOL_PATH, c.password, servers["AUTH_URL"], c.account});
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.account << ": " << result.err;
+        EXPECT_EQ(result.out, c.out) << c.account;
+    }
+}

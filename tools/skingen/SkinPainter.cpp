@@ -1,0 +1,139 @@
+#include "SkinPainter.h"
+
+#include <algorithm>
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+// Below this size a bitmap is a spacer: plain, without caption or frame.
+constexpr int kSpacerSide = 8;
+// Window-sized backgrounds also carry their label large, as a title.
+constexpr QSize kTitledSize(600, 300);
+
+struct ButtonLook {
+    QColor top;
+    QColor bottom;
+    QColor border;
+    QColor text;
+};
+
+ButtonLook LookOf(SkinRole role)
+{
+    switch (role) {
+    case SkinRole::Hover:
+        return {QColor(104, 156, 255), QColor(52, 104, 214), QColor(255, 214, 102), Qt::white};
+    case SkinRole::Pressed:
+        return {QColor(22, 48, 112), QColor(40, 78, 160), QColor(12, 28, 70), QColor(220, 228, 245)};
+    case SkinRole::Disabled:
+        return {QColor(214, 216, 220), QColor(188, 190, 196), QColor(160, 162, 168), QColor(128, 130, 136)};
+    default:
+        return {QColor(66, 118, 220), QColor(30, 70, 160), QColor(16, 40, 110), Qt::white};
+    }
+}
+
+}  // namespace
+
+SkinPainter::SkinPainter(QFont font) : font_(std::move(font)) {}
+
+QImage SkinPainter::Paint(const SkinEntry& entry) const
+{
+    return entry.role == SkinRole::Background ? PaintBackground(entry) : PaintButton(entry);
+}
+
+QFont SkinPainter::Fitting(const QString& text, const QSize& box, int pointSize, bool bold) const
+{
+    QFont font = font_;
+    font.setBold(bold);
+    for (int size = pointSize; size > 5; --size) {
+        font.setPointSize(size);
+        const QFontMetrics metrics(font);
+        if (metrics.horizontalAdvance(text) <= box.width() && metrics.height() <= box.height())
+            break;
+    }
+    return font;
+}
+
+QImage SkinPainter::PaintBackground(const SkinEntry& entry) const
+{
+    QImage image(entry.width, entry.height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const QRect all = image.rect();
+
+    QLinearGradient fill(0, 0, 0, entry.height);
+    fill.setColorAt(0, QColor(246, 249, 255));
+    fill.setColorAt(1, QColor(214, 225, 244));
+    painter.fillRect(all, fill);
+    if (entry.width < kSpacerSide || entry.height < kSpacerSide)
+        return image;
+
+    // A darker band along the top, where the window is dragged.
+    const int band = std::min(22, entry.height / 4);
+    QLinearGradient bandFill(0, 0, 0, band);
+    bandFill.setColorAt(0, QColor(58, 92, 170));
+    bandFill.setColorAt(1, QColor(96, 132, 206));
+    painter.fillRect(QRect(0, 0, entry.width, band), bandFill);
+
+    painter.setPen(QColor(40, 66, 130));
+    painter.drawRect(all.adjusted(0, 0, -1, -1));
+    painter.setPen(QColor(255, 255, 255, 160));
+    painter.drawRect(all.adjusted(1, band, -2, -2));
+
+    const QString label = QString::number(entry.number) + "  " + QString::fromStdString(entry.label);
+    const QRect caption(8, 0, entry.width - 16, band);
+    painter.setFont(Fitting(label, caption.size(), 9, false));
+    painter.setPen(Qt::white);
+    painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, label);
+
+    if (entry.width >= kTitledSize.width() && entry.height >= kTitledSize.height()) {
+        const QString title = QString::fromStdString(entry.label);
+        const QRect area(0, entry.height / 3, entry.width, entry.height / 3);
+        painter.setFont(Fitting(title, area.adjusted(24, 0, -24, 0).size(), 28, true));
+        painter.setPen(QColor(40, 66, 130, 110));
+        painter.drawText(area, Qt::AlignCenter, title);
+    }
+    return image;
+}
+
+QImage SkinPainter::PaintButton(const SkinEntry& entry) const
+{
+    QImage image(entry.width, entry.height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ButtonLook look = LookOf(entry.role);
+    if (entry.width < kSpacerSide || entry.height < kSpacerSide) {
+        painter.fillRect(image.rect(), QColor(246, 249, 255));
+        return image;
+    }
+
+    const QRectF plate = QRectF(image.rect()).adjusted(1, 1, -1, -1);
+    const qreal radius = std::min(6.0, std::min(plate.width(), plate.height()) / 4);
+    QPainterPath outline;
+    outline.addRoundedRect(plate, radius, radius);
+    QLinearGradient fill(0, 0, 0, entry.height);
+    fill.setColorAt(0, look.top);
+    fill.setColorAt(1, look.bottom);
+    painter.fillPath(outline, fill);
+    painter.setPen(QPen(look.border, entry.role == SkinRole::Hover ? 2.0 : 1.0));
+    painter.drawPath(outline);
+
+    if (entry.role == SkinRole::Focus) {
+        painter.setPen(QPen(Qt::white, 1.0, Qt::DotLine));
+        painter.drawRoundedRect(plate.adjusted(3, 3, -3, -3), radius, radius);
+    }
+
+    // Pressed faces sink by a pixel, like a pushed key.
+    QRect text = image.rect().adjusted(4, 2, -4, -2);
+    if (entry.role == SkinRole::Pressed)
+        text.translate(1, 1);
+    const QString label = QString::fromStdString(entry.label);
+    // Larger buttons get larger labels.
+    painter.setFont(Fitting(label, text.size(), std::clamp(entry.height / 4, 11, 24), true));
+    painter.setPen(look.text);
+    painter.drawText(text, Qt::AlignCenter, label);
+    return image;
+}

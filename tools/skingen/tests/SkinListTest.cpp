@@ -1,0 +1,65 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SkinList.h"
+
+using ::testing::HasSubstr;
+
+TEST(SkinList, ReadsEntriesAndSkipsCommentsAndBlankLines)
+{
+    const SkinList list = SkinList::Parse(
+        "# a comment\n"
+        "\n"
+        "198\t520\t174\tbackground\tお知らせ\r\n"
+        "291\t116\t40\tnormal\tOK\n"
+        "290\t4\t4\tnormal\t\n"
+        "176\t116\t40\tpressed\tキャンセル");
+
+    EXPECT_TRUE(list.Errors().empty());
+    ASSERT_EQ(list.Entries().size(), 4u);
+    const SkinEntry& background = list.Entries()[0];
+    EXPECT_EQ(background.number, 198);
+    EXPECT_EQ(background.width, 520);
+    EXPECT_EQ(background.height, 174);
+    EXPECT_EQ(background.role, SkinRole::Background);
+    EXPECT_EQ(background.label, "お知らせ");
+    EXPECT_EQ(list.Find(290)->label, "");
+    EXPECT_EQ(list.Find(176)->role, SkinRole::Pressed);
+    EXPECT_EQ(list.Find(999), nullptr);
+}
+
+TEST(SkinList, ReportsEachBadLineByNumberAndKeepsTheGoodOnes)
+{
+    const struct {
+        const char* line;
+        const char* why;
+    } bad[] = {
+        {"12\t10\t10\tnormal", "a field missing"},
+        {"12\t10\t10\tnormal\tlabel\textra", "a field too many"},
+        {"x12\t10\t10\tnormal\tlabel", "number not a number"},
+        {"12\t0\t10\tnormal\tlabel", "zero width"},
+        {"12\t10\t99999\tnormal\tlabel", "absurd height"},
+        {"12\t10\t10\tshiny\tlabel", "unknown role"},
+        {"12 10 10 normal label", "spaces instead of tabs"},
+    };
+    for (const auto& test : bad) {
+        SCOPED_TRACE(test.why);
+        const SkinList list = SkinList::Parse(std::string("7\t1\t1\thover\tok\n") + test.line + "\n");
+        ASSERT_EQ(list.Errors().size(), 1u);
+        EXPECT_THAT(list.Errors()[0], HasSubstr("line 2"));
+        ASSERT_EQ(list.Entries().size(), 1u);
+        EXPECT_EQ(list.Entries()[0].number, 7);
+    }
+}
+
+TEST(SkinList, ARepeatedNumberIsAnErrorAndTheFirstLineWins)
+{
+    const SkinList list = SkinList::Parse("5\t10\t10\tnormal\tfirst\n5\t20\t20\thover\tsecond\n");
+
+    ASSERT_EQ(list.Errors().size(), 1u);
+    EXPECT_THAT(list.Errors()[0], HasSubstr("bitmap 5 is listed twice"));
+    ASSERT_EQ(list.Entries().size(), 1u);
+    EXPECT_EQ(list.Entries()[0].label, "first");
+}
