@@ -85,6 +85,13 @@ std::string CzarnlauncherApp::GetDocumentPath() const
     return WithSeparator(documents) + folder;
 }
 
+std::string CzarnlauncherApp::DataFolderIfKnown() const
+{
+    if (paths_.documentsDirectory.empty() && platform::DocumentsDirectory().empty())
+        return std::string();
+    return GetDocumentPath();
+}
+
 // Start-up errors: a system box with the error caption. Always false, so a
 // step can end start-up with `return ShowStartupError(n);`.
 bool CzarnlauncherApp::ShowStartupError(int textNumber)

@@ -42,6 +42,9 @@ public:
     // With a trailing separator; a failure of the system ends the process.
     std::string GetModulePath() const;
     std::string GetDocumentPath() const;
+    // The data folder for the edition known so far; empty when the system
+    // names no Documents folder (never fatal, for the message log).
+    std::string DataFolderIfKnown() const;
 
     const LaunchFlags& Flags() const { return flags_; }
     OpenIDManager& OpenId() { return openId_; }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "patchui/CancelNoticeDialog.h"
+
+// Tells the player that the update was cancelled, after the update window
+// closed because they asked for it.
+class ZuruzDlgCancelAck : public CancelNoticeDialog {
+    Q_OBJECT
+
+public:
+    explicit ZuruzDlgCancelAck(QWidget* parent = nullptr);
+
+protected:
+    void Confirm() override;
+};

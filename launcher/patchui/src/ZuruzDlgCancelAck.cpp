@@ -1,0 +1,8 @@
+#include "patchui/ZuruzDlgCancelAck.h"
+
+ZuruzDlgCancelAck::ZuruzDlgCancelAck(QWidget* parent) : CancelNoticeDialog(kCancelledText, parent) {}
+
+void ZuruzDlgCancelAck::Confirm()
+{
+    EndDialog(0);
+}

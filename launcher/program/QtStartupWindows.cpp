@@ -1,0 +1,43 @@
+#include "QtStartupWindows.h"
+
+#include <QCoreApplication>
+
+#include "app/CzarnlauncherApp.h"
+#include "mainwindow/CzarnlauncherDlg.h"
+#include "patchui/ZuruzDlgDownload.h"
+#include "toolkit/CDlgSplash.h"
+
+QtStartupWindows::QtStartupWindows() = default;
+QtStartupWindows::~QtStartupWindows() = default;
+
+void QtStartupWindows::ShowSplash()
+{
+    splash_ = std::make_unique<CDlgSplash>();
+    splash_->show();
+}
+
+void QtStartupWindows::HideSplash()
+{
+    splash_.reset();
+}
+
+void QtStartupWindows::ProcessPendingEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+StartupWindows::ListDownloadOutcome QtStartupWindows::RunLauncherListDownload()
+{
+    ZuruzDlgDownload window(true, std::string(), false, false);
+    window.exec();
+    if (window.NothingToInstall())
+        return ListDownloadOutcome::NothingToInstall;
+    if (window.ErrorKind() != 0)
+        return ListDownloadOutcome::Failed;
+    return ListDownloadOutcome::Installed;
+}
+
+void QtStartupWindows::RunMainDialog()
+{
+    CzarnlauncherDlg::Run(*CzarnlauncherApp::Current());
+}

@@ -1,0 +1,31 @@
+// zarnlauncher: keeps the game up to date, logs the player in and starts it.
+
+#include <QApplication>
+
+#include "QtStartupWindows.h"
+#include "app/CzarnlauncherApp.h"
+#include "host/LoggingUi.h"
+#include "platform/CommandLine.h"
+#include "toolkit/QtLauncherUi.h"
+
+int main(int argc, char** argv)
+{
+    // Before Qt takes its own switches out of argv.
+    platform::SetProcessArguments(argc, argv);
+    QApplication application(argc, argv);
+    QtLauncherUi windowsUi;
+    // Every message also goes to the log in the data folder, once start-up
+    // knows which folder that is.
+    LoggingUi ui(windowsUi, [] {
+        CzarnlauncherApp* launcher = CzarnlauncherApp::Current();
+        return launcher ? launcher->DataFolderIfKnown() : std::string();
+    });
+    SetUi(&ui);
+    {
+        QtStartupWindows windows;
+        CzarnlauncherApp launcher(windows);
+        launcher.InitInstance(platform::ProcessCommandLine());
+    }
+    SetUi(nullptr);
+    return 0;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/LaunchFlags.h"
+#include "auth/AuthAnswerSink.h"
+#include "auth/AuthClient.h"
+#include "auth/LoginCredentials.h"
+#include "auth/OpenIDManager.h"
+#include "script/DirectoryContext.h"
+#include "settings/CredentialStore.h"
+#include "uilogic/LoginFormWindows.h"
+#include "uilogic/MainDialogControls.h"
+#include "uilogic/SecondsClock.h"
+
+// What the player has typed and chosen in the login form.
+struct LoginFields {
+    std::string account;
+    std::string password;
+    bool saveAccount = false;
+    bool savePassword = false;
+    int serverIndex = -1;  // selected entry of the cloud server list; -1 without a selection
+};
+
+// The login form of the main window: its settings file "user_cloud.zarn"
+// with the debug file beside it, the Enter key, the login with ORMA ID and
+// password through the authentication service, the answer, and the OpenID
+// logins through LINE and Twitter.
+class LoginFormLogic {
+public:
+    static constexpr const char* kSettingsFile = "user_cloud.zarn";
+    static constexpr const char* kDebugFile = "user_cloud.debug.zarn";
+    static constexpr const char* kAuthUrlKey = "Debug.Settings.AuthURL";
+    static constexpr size_t kCloudServerLimit = 31;
+
+    enum class Field { kAccount, kPassword };
+
+    struct Parts {
+        const LaunchFlags& flags;
+        OpenIDManager& openId;
+        CredentialStore& credentials;
+        SecondsClock clock;
+    };
+
+    // `showLoggedInView` switches the main window to its logged-in view.
+    LoginFormLogic(const Parts& parts, LoginFormWindows& windows, AuthAnswerSink& sink, MainDialogControls& controls,
+                   std::function<void()> showLoggedInView);
+    ~LoginFormLogic();
+    LoginFormLogic(const LoginFormLogic&) = delete;
+    LoginFormLogic& operator=(const LoginFormLogic&) = delete;
+
+    // Loads the settings files of the data folder, shows the controls the
+    // debug file enables, and answers what the fields show.
+    LoginForm Initialize();
+
+    // Enter in the account or the password field.
+    void OnEnter(Field field, const std::string& account, const std::string& password);
+    // The login button.
+    void Login(const LoginFields& fields);
+    // The authentication client's answer, on the window thread.
+    void OnLoginAnswer();
+    // LINE (1) or Twitter (2).
+    void LoginWithProvider(int kind, const LoginFields& fields);
+    void OpenIdSelect();
+    void OpenIdStart();
+
+    // In the order of the form: account, password, both save boxes, login,
+    // registration, LINE, Twitter, player site, File check and Config.
+    void SetLoginControlsEnabled(bool enabled);
+    // Writes the table Ini to "user_cloud.zarn" in the data folder.
+    bool SaveLoginSettings();
+
+    bool DebugSettingsLoaded() const { return debugLoaded_; }
+    const LoginDebugSwitches& Switches() const { return switches_; }
+    const std::string& AuthBaseUrl() const { return authBaseUrl_; }
+    // The running login's client; nothing before the first login.
+    AuthClient* Client() const { return client_.get(); }
+
+private:
+    void StoreCloudServer(int serverIndex);
+    void StartOpenId(int kind, MainControl continueButton);
+
+    Parts parts_;
+    LoginFormWindows& windows_;
+    AuthAnswerSink& sink_;
+    MainDialogControls& controls_;
+    std::function<void()> showLoggedInView_;
+
+    Mirev::SmartPointer::SharedPtr<Mirev::Script::DirectoryContext> context_;
+    LoginDebugSwitches switches_;
+    bool debugLoaded_ = false;
+    std::string authBaseUrl_;
+    std::unique_ptr<AuthClient> client_;
+    int64_t enterTime_ = 0;
+};
