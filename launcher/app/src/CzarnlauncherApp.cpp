@@ -10,6 +10,7 @@
 #include "host/Deployment.h"
 #include "host/LauncherUi.h"
 #include "host/NumberedError.h"
+#include "host/TableMessage.h"
 #include "host/TextTable.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int kErrorCaption = 129;
 constexpr int kUnsupportedSystemText = 124;
 constexpr int kGameRunningText = 125;
 constexpr int kLauncherRunningText = 126;
@@ -96,13 +96,7 @@ std::string CzarnlauncherApp::DataFolderIfKnown() const
 // step can end start-up with `return ShowStartupError(n);`.
 bool CzarnlauncherApp::ShowStartupError(int textNumber)
 {
-    Message message;
-    message.captionNumber = kErrorCaption;
-    message.textNumber = textNumber;
-    message.caption = Texts().Text(kErrorCaption);
-    message.text = Texts().Text(textNumber);
-    message.icon = MessageIcon::Error;
-    Ui().ShowMessage(message);
+    Ui().ShowMessage(ErrorBoxMessage(textNumber));
     return false;
 }
 

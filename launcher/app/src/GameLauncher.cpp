@@ -7,7 +7,7 @@
 
 #include "app/Configuration.h"
 #include "host/LauncherUi.h"
-#include "host/TextTable.h"
+#include "host/TableMessage.h"
 #include "platform/CommandLine.h"
 #include "platform/FileSystem.h"
 #include "platform/InstanceLock.h"
@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kErrorCaption = 129;
 constexpr int kCloudRunningText = 611;
 constexpr int kCloudUnsupportedText = 612;
 constexpr int kPredownloadCaption = 104;
@@ -44,17 +43,6 @@ std::string FirstLine(const std::string& path)
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line;
-}
-
-Message TableMessage(int captionNumber, int textNumber, MessageIcon icon)
-{
-    Message message;
-    message.captionNumber = captionNumber;
-    message.textNumber = textNumber;
-    message.caption = Texts().Text(captionNumber);
-    message.text = Texts().Text(textNumber);
-    message.icon = icon;
-    return message;
 }
 
 }  // namespace
@@ -136,11 +124,11 @@ std::string GameLauncher::CloudCommandLine() const
 void GameLauncher::StartCloudClient(const std::function<void()>& redrawButtons)
 {
     if (!platform::IsSupportedSystem()) {
-        Ui().ShowMessage(TableMessage(kErrorCaption, kCloudUnsupportedText, MessageIcon::Error));
+        Ui().ShowMessage(ErrorBoxMessage(kCloudUnsupportedText));
         return;
     }
     if (platform::InstanceLock::Exists(kCloudLockName)) {
-        Ui().ShowMessage(TableMessage(kErrorCaption, kCloudRunningText, MessageIcon::Error));
+        Ui().ShowMessage(ErrorBoxMessage(kCloudRunningText));
         return;
     }
     if (redrawButtons)

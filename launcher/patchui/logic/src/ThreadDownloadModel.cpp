@@ -5,7 +5,7 @@
 #include "app/GameLauncher.h"
 #include "host/LauncherUi.h"
 #include "host/NumberedError.h"
-#include "host/TextTable.h"
+#include "host/TableMessage.h"
 #include "patch/PatchManager.h"
 #include "platform/FileSystem.h"
 #include "platform/InstanceLock.h"
@@ -15,19 +15,12 @@ using Vorn::PatchManager;
 
 namespace {
 
-constexpr int kErrorCaption = 129;
 constexpr int kCloudRunningText = 611;
 constexpr int kCloudUnsupportedText = 612;
 
 void ShowError(int textNumber)
 {
-    Message message;
-    message.captionNumber = kErrorCaption;
-    message.textNumber = textNumber;
-    message.caption = Texts().Text(kErrorCaption);
-    message.text = Texts().Text(textNumber);
-    message.icon = MessageIcon::Error;
-    Ui().ShowMessage(message);
+    Ui().ShowMessage(ErrorBoxMessage(textNumber));
 }
 
 bool CloudPlayerRunning()

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -112,6 +114,27 @@ TEST_F(MainWindow, MaintenanceWarnsOnTheFirstTickAndOnEveryStart)
     EXPECT_EQ(Shown(), (std::vector<int>{210, 210, 210}));
     EXPECT_EQ(windowsOpened, 0);
     EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(MainWindow, FirstTickWithAnOutdatedGameUpdatesThenChecksTheAlwaysListThenShowsTheLogin)
+{
+    ServerVersion("1.1\n");
+    std::vector<std::string> opened;
+    MainDialogOpeners openers;
+    openers.updateWindow = [&](QWidget*, bool fullCheck) {
+        opened.push_back(fullCheck ? "file check" : "update");
+        return MainDialogWindows::UpdateResult{};
+    };
+    openers.listWindow = [&](QWidget*, const std::string& list) {
+        opened.push_back(list);
+        return MainDialogWindows::ListResult{true, false, 0};
+    };
+    CzarnlauncherDlg& window = Show(std::move(openers));
+    EXPECT_EQ(opened, (std::vector<std::string>{"update", "patchlist_always.txt"}));
+    EXPECT_EQ(ui.TextNumbers(), std::vector<int>{119});  // the download finished
+    EXPECT_EQ(window.Logic().View(), 0);
+    EXPECT_TRUE(window.AccountField()->isVisible());
+    EXPECT_EQ(LocalVersionFile(), "1.1\n");
 }
 
 TEST_F(MainWindow, EnterLogsInOnlyInALaterSecondAndTheAnswerOpensTheLoggedInView)
