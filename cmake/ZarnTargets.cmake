@@ -24,9 +24,10 @@ function(zarn_warnings target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
         -Wcast-align -Woverloaded-virtual -Werror)
-    # GCC 12 reports std::string copies as overlapping at -O2 and above (GCC bug 105329).
+    # GCC 12 reports std::string copies as overlapping at -O2 and above (GCC bug 105329),
+    # and the std::function inside std::regex as maybe uninitialized (a GCC 12 false positive).
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-        target_compile_options(${target} PRIVATE -Wno-restrict)
+        target_compile_options(${target} PRIVATE -Wno-restrict -Wno-maybe-uninitialized)
     endif()
 endfunction()
 
