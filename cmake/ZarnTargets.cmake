@@ -93,6 +93,37 @@ endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()
 
+# zarn_screenshots(name SOURCES ... DEPENDS ... [BUNDLE file BUNDLE_TARGET t]):
+# a program that draws windows as images in build*/screenshots/, to be looked
+# at, in the Japanese edition and with the overseas bundle the build makes:
+# the launcher's, or the one `BUNDLE_TARGET` places at `BUNDLE`. Its main is
+# ScreenshotMain (tests/gui); ctest runs it with the label "screenshots".
+function(zarn_screenshots name)
+    if(NOT ZARN_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "BUNDLE;BUNDLE_TARGET" "SOURCES;DEPENDS" ${ARGN})
+    if(NOT ARG_BUNDLE)
+        set(ARG_BUNDLE ${CMAKE_BINARY_DIR}/launcher/zarnlauncher_na.dll)
+        set(ARG_BUNDLE_TARGET zarnlauncher_na_bundle)
+    endif()
+    if(NOT TARGET zarn_screenshot_main)
+        find_package(Qt6 REQUIRED COMPONENTS Widgets)
+        add_library(zarn_screenshot_main STATIC
+            ${PROJECT_SOURCE_DIR}/tests/gui/ScreenshotMain.cpp
+            ${PROJECT_SOURCE_DIR}/tests/gui/ScreenshotSet.cpp)
+        target_include_directories(zarn_screenshot_main PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+        target_link_libraries(zarn_screenshot_main PUBLIC host Qt6::Widgets)
+        zarn_warnings(zarn_screenshot_main)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} zarn_screenshot_main)
+    zarn_warnings(${name})
+    add_dependencies(${name} ${ARG_BUNDLE_TARGET})
+    add_test(NAME ${name} COMMAND ${name} ${CMAKE_BINARY_DIR}/screenshots ${ARG_BUNDLE})
+    set_tests_properties(${name} PROPERTIES LABELS screenshots ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endfunction()
+
 # zarn_fuzzer(name SOURCES ... DEPENDS ...): one libFuzzer target, named
 # *_fuzzer so scripts/fuzz.sh finds it. Nothing unless ZARN_FUZZ is on with
 # clang. The "fuzzers" target builds them all.

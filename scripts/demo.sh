@@ -190,10 +190,14 @@ write_install() {
     [ "$overseas" -eq 1 ] && edition=(--overseas)
     "$generator" install "$install" "$server_host" "$auth_host" "${edition[@]}"
     cp "$fakegame" "$install/zarn.exe"
-    for program in "$launcher" "$build/launcher/zarnlauncher_na.dll" "$build/predownload/zarnpredownload" \
-            "$build/download/zarndownload" "$build/tools/sysreport/zarnsysreport"; do
+    for program in "$launcher" "$build/launcher/zarnlauncher_na.dll" "$build/launcher/zarnpredownload_na.dll" \
+            "$build/download/zarndownload" "$build/launcher/zarnsysreport"; do
         [ -e "$program" ] && cp "$program" "$install/"
     done
+    # The launcher starts the pre-download program by its Windows name.
+    if [ -e "$build/launcher/zarnpredownload" ]; then
+        cp "$build/launcher/zarnpredownload" "$install/zarnpredownload.exe"
+    fi
     return 0
 }
 
@@ -236,7 +240,9 @@ ENV
 say "patch servers at http://$server_host/patch_prod/ (files in $demo/server)"
 say "authentication service at $auth_url"
 say "accounts (password \"zarn\"): player, otpplayer (one-time password 123456), locked, suspended, unregistered"
+say "LINE and Twitter log in through stand-in pages at ${auth_url}auth?idp=line_id and ?idp=twitter"
 say "install directory $demo/install"
+say "once the game is up to date, Start offers the pre-download of the next version (patch_prod/patches_precede/)"
 
 if [ "$servers_only" -eq 1 ]; then
     say "servers are up ($demo/servers.env); stop them with Ctrl+C"

@@ -1,10 +1,13 @@
 // zarnlauncher: keeps the game up to date, logs the player in and starts it.
 
+#include <memory>
+
 #include <QApplication>
 
 #include "QtStartupWindows.h"
 #include "app/CzarnlauncherApp.h"
 #include "host/LoggingUi.h"
+#include "openidwindows/ModalOpenIdBrowser.h"
 #include "platform/CommandLine.h"
 #include "toolkit/QtLauncherUi.h"
 
@@ -24,6 +27,7 @@ int main(int argc, char** argv)
     {
         QtStartupWindows windows;
         CzarnlauncherApp launcher(windows);
+        launcher.OpenId().SetBrowser(std::make_shared<ModalOpenIdBrowser>(launcher.OpenId()));
         launcher.InitInstance(platform::ProcessCommandLine());
     }
     SetUi(nullptr);

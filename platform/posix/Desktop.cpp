@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "DesktopEntry.h"
 #include "ErrorState.h"
 #include "MimeAppsList.h"
 #include "UserDirectories.h"
@@ -107,6 +110,30 @@ std::optional<std::string> ReadIfPresent(const std::string& path)
     return text;
 }
 
+// The command of the handler this user registered for the URL's scheme, as
+// the desktop entry rules read it. xdg-open without a desktop splits the
+// Exec line at spaces and so cannot start a program whose path has some;
+// the user's own registrations are started here instead.
+std::vector<std::string> UserSchemeHandler(const std::string& target)
+{
+    const size_t colon = target.find(':');
+    if (colon == std::string::npos)
+        return {};
+    std::string scheme = target.substr(0, colon);
+    if (!IsValidScheme(scheme))
+        return {};
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto mimeApps = detail::ReadWholeFile(MimeAppsPath());
+    if (!mimeApps)
+        return {};
+    const std::string desktopId = detail::MimeAppsList(*mimeApps).Default("x-scheme-handler/" + scheme);
+    if (desktopId.empty() || desktopId.find('/') != std::string::npos)
+        return {};
+    const auto entry = detail::ReadWholeFile(JoinPath(ApplicationsDirectory(), desktopId));
+    return entry ? detail::DesktopEntry(*entry).Command(target) : std::vector<std::string>{};
+}
+
 bool Refuse()
 {
     detail::SetLastError(EINVAL);
@@ -117,7 +144,30 @@ bool Refuse()
 
 bool OpenWithDesktop(const std::string& target)
 {
+    const std::vector<std::string> command = UserSchemeHandler(target);
+    if (!command.empty())
+        return StartProgram(command.front(), {command.begin() + 1, command.end()});
     return StartProgram("xdg-open", {target});
+}
+
+bool OpenNetworkSettings()
+{
+    struct SettingsProgram {
+        const char* program;
+        std::vector<std::string> arguments;
+    };
+    // The desktops' own proxy pages first; NetworkManager's editor has at
+    // least the connections.
+    const SettingsProgram programs[] = {
+        {"gnome-control-center", {"network"}},
+        {"systemsettings", {"kcm_proxy"}},
+        {"kcmshell5", {"proxy"}},
+        {"nm-connection-editor", {}},
+    };
+    for (const SettingsProgram& settings : programs)
+        if (StartProgram(settings.program, settings.arguments))
+            return true;
+    return false;
 }
 
 bool RegisterUrlProtocol(const std::string& programId, const std::string& scheme, const std::string& executable)

@@ -60,6 +60,15 @@ void MimeAppsList::EraseLine(size_t index)
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+std::string MimeAppsList::Default(const std::string& mimeType) const
+{
+    const std::vector<size_t> lines = DefaultLines(mimeType);
+    if (lines.empty())
+        return {};
+    const std::string_view value = KeyAndValue(lines_[lines.front()]).second;
+    return std::string(Trimmed(value.substr(0, value.find(';'))));
+}
+
 void MimeAppsList::SetDefault(const std::string& mimeType, const std::string& desktopId)
 {
     const std::string line = mimeType + "=" + desktopId;

@@ -13,6 +13,8 @@ public:
 
     // Makes `desktopId` the default for `mimeType` under [Default Applications].
     void SetDefault(const std::string& mimeType, const std::string& desktopId);
+    // The first desktop id listed for `mimeType` there; empty when none is.
+    std::string Default(const std::string& mimeType) const;
     // Removes the line "mimeType=desktopId" there; false when there was none.
     bool RemoveDefault(const std::string& mimeType, const std::string& desktopId);
 

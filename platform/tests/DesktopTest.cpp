@@ -130,7 +130,7 @@ TEST_F(DesktopTest, OpenWithDesktopGoesThroughTheOpener)
     EXPECT_EQ(recording->arguments, (std::vector<std::string>{"-cbauth", kUrl}));
 
     environment_.Set("PATH", install.Path());
-    EXPECT_FALSE(platform::OpenWithDesktop(kUrl)) << "no xdg-open in PATH";
+    EXPECT_FALSE(platform::OpenWithDesktop("https://example.com/")) << "no xdg-open in PATH";
     EXPECT_EQ(platform::LastError(), ENOENT);
 }
 
@@ -195,4 +195,38 @@ TEST_F(DesktopTest, NamesThatDoNotFitAFileNameOrSchemeAreRefused)
     }
     EXPECT_FALSE(std::filesystem::exists(home_ / "data")) << "nothing written";
     EXPECT_FALSE(std::filesystem::exists(home_ / "config"));
+}
+
+TEST_F(DesktopTest, NetworkSettingsOpenWithTheFirstInstalledSettingsProgram)
+{
+    struct Case {
+        std::vector<std::string> installed;
+        std::string started;  // empty: none starts
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {{"gnome-control-center", "systemsettings", "nm-connection-editor"}, "gnome-control-center", {"network"}},
+        {{"systemsettings", "kcmshell5", "nm-connection-editor"}, "systemsettings", {"kcm_proxy"}},
+        {{"kcmshell5", "nm-connection-editor"}, "kcmshell5", {"proxy"}},
+        {{"nm-connection-editor"}, "nm-connection-editor", {}},
+        {{}, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.started);
+        testsupport::TemporaryDirectory bin;
+        // The recording programs need mv, and nothing else of the system's PATH may answer.
+        std::filesystem::create_directories(bin / "tools");
+        std::filesystem::create_symlink("/bin/mv", bin / "tools/mv");
+        for (const std::string& program : c.installed)
+            WriteRecordingProgram(bin / program);
+        environment_.Set("PATH", bin.Path() + ":" + (bin / "tools"));
+
+        EXPECT_EQ(platform::OpenNetworkSettings(), !c.started.empty());
+        if (c.started.empty())
+            continue;
+        const auto recording = AwaitRecording(bin / (c.started + ".record"));
+        ASSERT_TRUE(recording);
+        EXPECT_EQ(recording->arguments, c.arguments);
+        for (const std::string& program : c.installed)
+            EXPECT_EQ(program == c.started, std::filesystem::exists(bin / (program + ".record"))) << program;
+    }
 }

@@ -61,20 +61,21 @@ SkinList SkinList::Parse(std::string_view content)
             continue;
 
         const auto fields = SplitTabs(line);
-        const auto number = fields.size() == 5 ? ParseNumber(fields[0], 1, 65535) : std::nullopt;
+        const auto number = fields.size() == 6 ? ParseNumber(fields[0], 1, 65535) : std::nullopt;
         const auto width = number ? ParseNumber(fields[1], 1, kLargestSide) : std::nullopt;
         const auto height = width ? ParseNumber(fields[2], 1, kLargestSide) : std::nullopt;
         const auto role = height ? ParseRole(fields[3]) : std::nullopt;
         const std::string where = "line " + std::to_string(lineNumber) + ": ";
         if (!role) {
-            list.errors_.push_back(where + "expected number, width, height, role and label separated by tabs");
+            list.errors_.push_back(where +
+                                   "expected number, width, height, role, label and English label separated by tabs");
             continue;
         }
         if (list.Find(*number) != nullptr) {
             list.errors_.push_back(where + "bitmap " + std::to_string(*number) + " is listed twice");
             continue;
         }
-        list.entries_.push_back({*number, *width, *height, *role, std::string(fields[4])});
+        list.entries_.push_back({*number, *width, *height, *role, std::string(fields[4]), std::string(fields[5])});
     }
     return list;
 }

@@ -13,12 +13,13 @@ struct SkinEntry {
     int height = 0;
     SkinRole role = SkinRole::Background;
     std::string label;
+    std::string englishLabel;
 };
 
 // The list of skin bitmaps (resources/skin/bitmaps.txt): one line per
-// number, "number<TAB>width<TAB>height<TAB>role<TAB>label"; blank lines and
-// lines starting with '#' are skipped. Bad lines and repeated numbers are
-// reported with their line number and left out.
+// number, "number<TAB>width<TAB>height<TAB>role<TAB>label<TAB>English label";
+// blank lines and lines starting with '#' are skipped. Bad lines and repeated
+// numbers are reported with their line number and left out.
 class SkinList {
 public:
     static SkinList Parse(std::string_view content);

@@ -13,6 +13,8 @@ namespace {
 constexpr int kSpacerSide = 8;
 // Window-sized backgrounds also carry their label large, as a title.
 constexpr QSize kTitledSize(600, 300);
+// Button labels smaller than this are hard to read.
+constexpr int kReadablePointSize = 8;
 
 struct ButtonLook {
     QColor top;
@@ -39,9 +41,9 @@ ButtonLook LookOf(SkinRole role)
 
 SkinPainter::SkinPainter(QFont font) : font_(std::move(font)) {}
 
-QImage SkinPainter::Paint(const SkinEntry& entry) const
+QImage SkinPainter::Paint(const SkinEntry& entry, const QString& label) const
 {
-    return entry.role == SkinRole::Background ? PaintBackground(entry) : PaintButton(entry);
+    return entry.role == SkinRole::Background ? PaintBackground(entry, label) : PaintButton(entry, label);
 }
 
 QFont SkinPainter::Fitting(const QString& text, const QSize& box, int pointSize, bool bold) const
@@ -57,7 +59,7 @@ QFont SkinPainter::Fitting(const QString& text, const QSize& box, int pointSize,
     return font;
 }
 
-QImage SkinPainter::PaintBackground(const SkinEntry& entry) const
+QImage SkinPainter::PaintBackground(const SkinEntry& entry, const QString& label) const
 {
     QImage image(entry.width, entry.height, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -82,24 +84,34 @@ QImage SkinPainter::PaintBackground(const SkinEntry& entry) const
     painter.setPen(QColor(255, 255, 255, 160));
     painter.drawRect(all.adjusted(1, band, -2, -2));
 
-    const QString label = QString::number(entry.number) + "  " + QString::fromStdString(entry.label);
+    const QString numbered = QString::number(entry.number) + "  " + label;
     const QRect caption(8, 0, entry.width - 16, band);
-    painter.setFont(Fitting(label, caption.size(), 9, false));
+    painter.setFont(Fitting(numbered, caption.size(), 9, false));
     painter.setPen(Qt::white);
-    painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, label);
+    painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, numbered);
 
     if (entry.width >= kTitledSize.width() && entry.height >= kTitledSize.height()) {
-        const QString title = QString::fromStdString(entry.label);
         const QRect area(0, entry.height / 3, entry.width, entry.height / 3);
-        painter.setFont(Fitting(title, area.adjusted(24, 0, -24, 0).size(), 28, true));
+        painter.setFont(Fitting(label, area.adjusted(24, 0, -24, 0).size(), 28, true));
         painter.setPen(QColor(40, 66, 130, 110));
-        painter.drawText(area, Qt::AlignCenter, title);
+        painter.drawText(area, Qt::AlignCenter, label);
     }
     return image;
 }
 
-QImage SkinPainter::PaintButton(const SkinEntry& entry) const
+QImage SkinPainter::PaintButton(const SkinEntry& entry, const QString& label) const
 {
+    // Pressed faces sink by a pixel, like a pushed key.
+    QRect text = QRect(0, 0, entry.width, entry.height).adjusted(4, 2, -4, -2);
+    if (entry.role == SkinRole::Pressed)
+        text.translate(1, 1);
+    // Larger buttons get larger labels.
+    const QFont font = Fitting(label, text.size(), std::clamp(entry.height / 4, 11, 24), true);
+    const QFontMetrics metrics(font);
+    if (!label.isEmpty() && (font.pointSize() < kReadablePointSize || metrics.horizontalAdvance(label) > text.width() ||
+                             metrics.height() > text.height()))
+        return {};
+
     QImage image(entry.width, entry.height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -126,13 +138,7 @@ QImage SkinPainter::PaintButton(const SkinEntry& entry) const
         painter.drawRoundedRect(plate.adjusted(3, 3, -3, -3), radius, radius);
     }
 
-    // Pressed faces sink by a pixel, like a pushed key.
-    QRect text = image.rect().adjusted(4, 2, -4, -2);
-    if (entry.role == SkinRole::Pressed)
-        text.translate(1, 1);
-    const QString label = QString::fromStdString(entry.label);
-    // Larger buttons get larger labels.
-    painter.setFont(Fitting(label, text.size(), std::clamp(entry.height / 4, 11, 24), true));
+    painter.setFont(font);
     painter.setPen(look.text);
     painter.drawText(text, Qt::AlignCenter, label);
     return image;

@@ -12,11 +12,13 @@ class SkinPainter {
 public:
     explicit SkinPainter(QFont font);
 
-    QImage Paint(const SkinEntry& entry) const;
+    // `entry` with `label`, its Japanese or its English one; a null image when
+    // a button's label does not fit the button at a readable size.
+    QImage Paint(const SkinEntry& entry, const QString& label) const;
 
 private:
-    QImage PaintBackground(const SkinEntry& entry) const;
-    QImage PaintButton(const SkinEntry& entry) const;
+    QImage PaintBackground(const SkinEntry& entry, const QString& label) const;
+    QImage PaintButton(const SkinEntry& entry, const QString& label) const;
     // The largest size of the font, at most `pointSize`, whose `text` fits `box`.
     QFont Fitting(const QString& text, const QSize& box, int pointSize, bool bold) const;
 

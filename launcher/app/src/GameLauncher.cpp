@@ -133,17 +133,23 @@ void GameLauncher::StartCloudClient(const std::function<void()>& redrawButtons)
     }
     if (redrawButtons)
         redrawButtons();
+    LaunchCloudClient();
+}
+
+bool GameLauncher::LaunchCloudClient()
+{
     if (openId_.TokenReady())
         login_.sessionToken = openId_.Token();
     int error = 0;
-    if (!platform::StartCommandLine(CloudCommandLine(), std::string(), &error)) {
-        char text[128];
-        std::snprintf(text, sizeof text, "ZARNクラウドを起動できませんでした。(0x%08X)\n", static_cast<unsigned>(error));
-        Message message;
-        message.text = text;
-        message.icon = MessageIcon::Warning;
-        Ui().ShowWarning(message);
-    }
+    if (platform::StartCommandLine(CloudCommandLine(), std::string(), &error))
+        return true;
+    char text[128];
+    std::snprintf(text, sizeof text, "ZARNクラウドを起動できませんでした。(0x%08X)\n", static_cast<unsigned>(error));
+    Message message;
+    message.text = text;
+    message.icon = MessageIcon::Warning;
+    Ui().ShowWarning(message);
+    return false;
 }
 
 int GameLauncher::PredownloadedPart(const std::string& version) const

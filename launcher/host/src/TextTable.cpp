@@ -1,10 +1,13 @@
 #include "host/TextTable.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "BuiltInTextTable.h"
 #include "foundation/Stream/FileContents.h"
+#include "host/TarArchive.h"
 #include "host/TextLines.h"
 
 namespace {
@@ -42,6 +45,45 @@ std::map<int, std::string> ParseTable(std::string_view content)
     return table;
 }
 
+// The number of "bitmaps/<number>.png"; nothing for any other path.
+std::optional<int> ImageNumber(std::string_view path)
+{
+    constexpr std::string_view folder = "bitmaps/";
+    constexpr std::string_view extension = ".png";
+    if (!path.starts_with(folder) || !path.ends_with(extension))
+        return std::nullopt;
+    const std::string_view digits = path.substr(folder.size(), path.size() - folder.size() - extension.size());
+    int number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return number;
+}
+
+struct Bundle {
+    std::map<int, std::string> texts;
+    std::map<int, std::string> images;
+};
+
+// An archive must hold the texts; a file that is no archive is the texts.
+std::optional<Bundle> ParseBundle(std::string_view content)
+{
+    if (!TarArchive::LooksLikeArchive(content))
+        return Bundle{ParseTable(content), {}};
+    const auto archive = TarArchive::Parse(content);
+    if (!archive)
+        return std::nullopt;
+    const auto texts = archive->Files().find("texts.txt");
+    if (texts == archive->Files().end())
+        return std::nullopt;
+    Bundle bundle{ParseTable(texts->second), {}};
+    for (const auto& [path, bytes] : archive->Files()) {
+        if (const auto number = ImageNumber(path))
+            bundle.images.insert_or_assign(*number, bytes);
+    }
+    return bundle;
+}
+
 const std::map<int, std::string>& BuiltInTexts()
 {
     static const std::map<int, std::string> texts = ParseTable(BuiltInTextTable());
@@ -52,19 +94,29 @@ const std::map<int, std::string>& BuiltInTexts()
 
 TextTable::TextTable() = default;
 
+TextTable::TextTable(std::string_view builtInTable) : ownBuiltIn_(ParseTable(builtInTable)) {}
+
 bool TextTable::LoadBundle(const std::string& path)
 {
     const auto content = Mirev::Stream::ReadFileContents(path);
-    if (!content)
+    auto bundle = content ? ParseBundle(*content) : std::nullopt;
+    if (!bundle)
         return false;
-    bundle_ = ParseTable(*content);
+    bundle_ = std::move(bundle->texts);
+    images_ = std::move(bundle->images);
     bundleLoaded_ = true;
     return true;
 }
 
+const std::string* TextTable::BundleImage(int number) const
+{
+    const auto found = images_.find(number);
+    return found == images_.end() ? nullptr : &found->second;
+}
+
 std::string TextTable::Text(int number) const
 {
-    for (const auto* table : {&bundle_, &BuiltInTexts()}) {
+    for (const auto* table : {&bundle_, ownBuiltIn_ ? &*ownBuiltIn_ : &BuiltInTexts()}) {
         const auto found = table->find(number);
         if (found != table->end())
             return found->second;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/TextTable.h"
+#include "hosttest/TarFile.h"
 #include "support/TemporaryDirectory.h"
 
 using testsupport::TemporaryDirectory;
@@ -65,4 +66,53 @@ TEST(TextTable, MissingBundleLeavesTheBuiltInTable)
     EXPECT_FALSE(texts.LoadBundle(directory / "zarnlauncher_na.dll"));
     EXPECT_FALSE(texts.BundleLoaded());
     EXPECT_EQ(texts.Text(129), "エラー");
+}
+
+TEST(TextTable, ArchivedBundleCarriesTextsAndImagesByNumber)
+{
+    TemporaryDirectory directory;
+    const std::string png = testsupport::RandomBytes(700, 3);
+    const std::string bundle = directory.WriteFile("zarnlauncher_na.dll",
+        TarFile(directory, {{"texts.txt", "129\tError\n590\tTwo\\nlines\n"},
+                            {"bitmaps/291.png", png},
+                            {"bitmaps/readme.txt", "not an image"},
+                            {"bitmaps/x.png", "no number"},
+                            {"291.png", "outside the folder"}}));
+
+    TextTable texts;
+    ASSERT_TRUE(texts.LoadBundle(bundle));
+    EXPECT_EQ(texts.Text(129), "Error");
+    EXPECT_EQ(texts.Text(590), "Two\nlines");
+    EXPECT_EQ(texts.Text(201), TextTable().Text(201));
+    ASSERT_NE(texts.BundleImage(291), nullptr);
+    EXPECT_EQ(*texts.BundleImage(291), png);
+    EXPECT_EQ(texts.BundleImage(292), nullptr);
+    EXPECT_EQ(TextTable().BundleImage(291), nullptr);
+
+    // A bundle of texts alone replaces the images as well.
+    ASSERT_TRUE(texts.LoadBundle(directory.WriteFile("texts.dll", "129\tFailure\n")));
+    EXPECT_EQ(texts.Text(129), "Failure");
+    EXPECT_EQ(texts.BundleImage(291), nullptr);
+}
+
+TEST(TextTable, ArchiveWithoutTextsOrDamagedIsNoBundle)
+{
+    TemporaryDirectory directory;
+    const std::string whole = TarFile(directory, {{"texts.txt", "129\tError\n"}});
+    TemporaryDirectory other;
+    const std::string imagesOnly = TarFile(other, {{"bitmaps/291.png", "image"}});
+    const struct {
+        const char* why;
+        std::string content;
+    } cases[] = {
+        {"no texts", imagesOnly},
+        {"cut short", whole.substr(0, 1024)},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.why);
+        TextTable texts;
+        EXPECT_FALSE(texts.LoadBundle(directory.WriteFile("bundle.dll", test.content)));
+        EXPECT_FALSE(texts.BundleLoaded());
+        EXPECT_EQ(texts.Text(129), "エラー");
+    }
 }

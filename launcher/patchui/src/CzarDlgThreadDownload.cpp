@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "auth/LoginDialogOpen.h"
 #include "host/TextTable.h"
 #include "patchuilogic/PlayerSite.h"
 #include "patchuilogic/ThreadDownloadModel.h"
@@ -76,7 +77,8 @@ void CzarDlgThreadDownload::OnTimer()
 {
     // A failure box opens inside the tick; no tick may run under it.
     timer_.stop();
-    const auto result = model_->Tick(loginOpen_);
+    // While the cloud login is open the run's end waits for it.
+    const auto result = model_->Tick(LoginDialogOpen::IsSet());
     ShowProgress(QString::fromStdString(model_->CountText()), QString::fromStdString(model_->RemainingText()),
                  model_->Progress());
     cloud_.setEnabled(model_->CloudPlayAvailable());
@@ -99,15 +101,11 @@ void CzarDlgThreadDownload::OnCloudPlay()
 {
     if (!ThreadDownloadModel::CloudPlayAllowed() || !runCloudLogin)
         return;
-    // The run may end meanwhile; the window closes only after the login.
-    loginOpen_ = true;
     runCloudLogin(this);
-    loginOpen_ = false;
 }
 
 void CzarDlgThreadDownload::PaintContent(QPainter& painter)
 {
     DrawSkinText(painter, Between(34, 52, 200, 70), caption_, Qt::AlignLeft | Qt::AlignVCenter);
-    DrawSkinText(painter, Between(30, 120, 380, 135), count_, Qt::AlignLeft | Qt::AlignVCenter);
-    DrawSkinText(painter, Between(196, 120, 384, 135), remaining_, Qt::AlignRight | Qt::AlignVCenter);
+    DrawCountAndRemaining(painter, Between(30, 120, 380, 135), Between(196, 120, 384, 135), count_, remaining_);
 }

@@ -146,7 +146,5 @@ void ZuruzDlgDownload::PaintContent(QPainter& painter)
     const int flags = Qt::AlignLeft | Qt::AlignVCenter;
     DrawSkinText(painter, Between(34, 52, 200, 70), progressText_, flags);
     DrawSkinText(painter, Between(34, 86, 152, 104), statusText_, flags);
-    DrawSkinText(painter, Between(34, 120, 380, 135), count_, flags);
-    // Right-aligned as in the update window: left-aligned it runs into a long count.
-    DrawSkinText(painter, Between(196, 120, 384, 135), remaining_, Qt::AlignRight | Qt::AlignVCenter);
+    DrawCountAndRemaining(painter, Between(34, 120, 380, 135), Between(196, 120, 384, 135), count_, remaining_);
 }

@@ -3,8 +3,11 @@
 #include <filesystem>
 #include <memory>
 
+#include <QTest>
+
 #include "WindowEnvironment.h"
 #include "app/GameLauncher.h"
+#include "auth/LoginDialogOpen.h"
 #include "gui/ModalDriver.h"
 #include "patch/PatchManager.h"
 #include "patchui/CzarDlgThreadDownload.h"
@@ -190,4 +193,24 @@ TEST_F(UpdateWindow, CloudPlayFollowsTheCloudPlayer)
     });
     dialog.exec();
     EXPECT_EQ(driver.Handled(), 1);
+}
+
+TEST_F(UpdateWindow, AnOpenCloudLoginHoldsTheEndOfTheRunBack)
+{
+    NginxServer nginx(server);
+    Serve(nginx.BaseUrl());
+    CzarDlgThreadDownload dialog;
+    bool heldBack = false;
+    dialog.runCloudLogin = [&](QWidget*) {
+        const LoginDialogOpen open;
+        ASSERT_TRUE(WaitFor([&] { return dialog.Model()->Engine()->GetStatus() != Vorn::PatchManager::kRunning; }));
+        // Ticks come and go under the login; the window stays.
+        QTest::qWait(2 * CzarDlgThreadDownload::kTickMilliseconds);
+        heldBack = dialog.isVisible();
+    };
+    ModalDriver driver;
+    driver.Then([&](QWidget*) { dialog.CloudButton()->click(); });
+    EXPECT_EQ(dialog.exec(), 0);
+    EXPECT_TRUE(heldBack);
+    EXPECT_TRUE(tree->Differences(game).empty());
 }

@@ -5,8 +5,15 @@
 namespace platform {
 
 // Opens a URL in the user's browser, or a file or folder with its default
-// program, through the desktop's opener. True when the opener started.
+// program, through the desktop's opener. A URL whose scheme has a handler
+// among this user's own desktop entries (as RegisterUrlProtocol makes them)
+// starts that handler directly, its Exec line read by the desktop entry
+// rules. True when the opener or handler started.
 bool OpenWithDesktop(const std::string& target);
+
+// Opens the desktop's network and proxy settings with the first settings
+// program of GNOME, KDE or NetworkManager that starts. False when none did.
+bool OpenNetworkSettings();
 
 // Registers `executable` as the handler of the URL scheme `scheme` for this
 // user, under the name `programId`; the desktop starts it as

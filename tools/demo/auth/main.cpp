@@ -15,12 +15,14 @@
 #include <thread>
 
 #include "demo/DemoAccounts.h"
+#include "demo/OpenIdDemoPage.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: zarnauthdemo --cert FILE --key FILE [--port N]\n"
     "  serves POST /auth/v1/auth and /auth/v1/otpAuth on https://127.0.0.1:PORT\n"
+    "  and, for OpenID, GET /auth/v1/auth?idp=line_id or ?idp=twitter\n"
     "  (PORT 0 or absent: one the system chooses); accounts, all with the password\n"
     "  \"zarn\": player, otpplayer (one-time password 123456), locked, suspended,\n"
     "  unregistered\n";
@@ -83,6 +85,15 @@ int main(int argc, char** argv)
     DemoAccounts accounts;
     server.Post("/auth/v1/auth", [&accounts](const httplib::Request& request, httplib::Response& response) {
         Answer(response, accounts.Login(request.body));
+    });
+    // The OpenID providers' pages, whose links end at the launcher's callback.
+    server.Get("/auth/v1/auth", [](const httplib::Request& request, httplib::Response& response) {
+        const auto page = OpenIdDemoPage::Page(request.get_param_value("idp"));
+        if (!page) {
+            response.status = 404;
+            return;
+        }
+        response.set_content(*page, "text/html; charset=utf-8");
     });
     server.Post("/auth/v1/otpAuth", [&accounts](const httplib::Request& request, httplib::Response& response) {
         Answer(response, accounts.OneTimePassword(request.body));

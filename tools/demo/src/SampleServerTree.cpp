@@ -1,6 +1,26 @@
 #include "demo/SampleServerTree.h"
 
 #include "WriteDemoFile.h"
+#include "foundation/Crypt/MD5.h"
+
+namespace {
+
+// The next version's files, by the part that brings them.
+struct PrecedeFile {
+    const char* name;
+    uint64_t size;
+    unsigned seed;
+    int part;
+};
+
+constexpr PrecedeFile kPrecedeFiles[] = {
+    {"data/next_map.pak", 3 * 1024 * 1024, 900, 0},
+    {"data/next_voice.pak", 1024 * 1024, 901, 0},
+    {"data/next_event.pak", 2 * 1024 * 1024, 902, 1},
+    {"zarn_next.exe", 256 * 1024, 903, 1},
+};
+
+}  // namespace
 
 std::string SampleServerTree::ServerUrl(const std::string& host)
 {
@@ -15,6 +35,24 @@ std::string SampleServerTree::PatchUrl(const std::string& host)
 std::string SampleServerTree::MasterUrl(const std::string& host)
 {
     return ServerUrl(host) + kMasterPath;
+}
+
+std::string SampleServerTree::PrecedeUrl(const std::string& host)
+{
+    return ServerUrl(host) + kPrecedePath;
+}
+
+std::string SampleServerTree::PrecedeListText(int part)
+{
+    std::string text;
+    for (const PrecedeFile& file : kPrecedeFiles) {
+        if (file.part != part)
+            continue;
+        const std::string content = SampleGame::Content(file.size, file.seed);
+        text += std::string(file.name) + ".pat\t" + std::to_string(file.size) + '\t' +
+                Mirev::Crypt::MD5::Text(content.data(), content.size()) + "\r\n";
+    }
+    return text;
 }
 
 std::string SampleServerTree::ManagementText(const std::string& host)
@@ -32,7 +70,9 @@ std::string SampleServerTree::ManagementText(const std::string& host)
            "ParallelFileSize=" + std::to_string(kParallelFileSize) + "\r\n"
            "RetryNum=10\r\n"
            "TimeOut=30000\r\n"
-           "CloudThreadControl=0\r\n";
+           "CloudThreadControl=0\r\n"
+           "PrecedeVersion=" + kPrecedeVersion + "\r\n"
+           "PrecedeCurrent=" + std::to_string(kPrecedeCurrent) + "\r\n";
 }
 
 void SampleServerTree::Write(const SampleGame& game, const std::string& root, const std::string& host)
@@ -53,4 +93,10 @@ void SampleServerTree::Write(const SampleGame& game, const std::string& root, co
                       SampleGame::Content(file.size, file.seed));
     for (const SampleGame::AlwaysFile& file : game.AlwaysFiles())
         WriteDemoFile(patches + file.name, SampleGame::Content(file.size, file.seed));
+
+    const std::string precede = root + "/" + kPrecedePath;
+    for (int part = 0; part <= kPrecedeCurrent; ++part)
+        WriteDemoFile(precede + "patchlist" + std::to_string(part) + ".txt", PrecedeListText(part));
+    for (const PrecedeFile& file : kPrecedeFiles)
+        WriteDemoFile(precede + file.name + ".pat", SampleGame::Content(file.size, file.seed));
 }

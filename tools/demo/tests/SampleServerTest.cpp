@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,9 @@ TEST_F(SampleServer, LauncherFindsTheDemoServersThroughTheInstallFiles)
         EXPECT_FALSE(management.Flag("IsInMaintenance"));
         EXPECT_FALSE(management.Flag("IsExpired"));
         EXPECT_EQ(management.Int("ParallelFileSize", 0), SampleServerTree::kParallelFileSize);
+        EXPECT_EQ(management.Value("PrecedeVersion", ""), SampleServerTree::kPrecedeVersion);
+        EXPECT_EQ(management.Int("PrecedeCurrent", -1), SampleServerTree::kPrecedeCurrent);
+        EXPECT_EQ(config.endpoints.Record().precedeBase, SampleServerTree::PrecedeUrl(host));
         EXPECT_EQ(config.endpoints.Record().patchBase, patchUrl);
 
         ASSERT_TRUE(FetchToDocuments(config.dataDirectory, config.endpoints.Record().versionUrl, "_version.ver"));
@@ -135,4 +139,24 @@ TEST_F(SampleServer, AlwaysCheckedListInstallsOnceAndIsQuietAfterwards)
     ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
     EXPECT_EQ(second.out.find("file-done"), std::string::npos)
         << "files in place are not fetched again:\n" << second.out;
+}
+
+TEST_F(SampleServer, PredownloadPartsBringTheNextVersionsFiles)
+{
+    const std::string precede = data / "_precede/";
+    for (int part = 0; part <= SampleServerTree::kPrecedeCurrent; ++part) {
+        const std::string listName = "patchlist" + std::to_string(part) + ".txt";
+        SCOPED_TRACE(listName);
+        const std::string listText = SampleServerTree::PrecedeListText(part);
+        ASSERT_FALSE(listText.empty());
+        const auto result = Zarntool({"list-download", SampleServerTree::PrecedeUrl(host) + listName,
+                                      precede + listName, SampleServerTree::PrecedeUrl(host), precede});
+        ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+        EXPECT_EQ(ReadWholeFile(precede + listName), listText);
+        std::istringstream lines(listText);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string name = line.substr(0, line.find('\t'));
+            EXPECT_TRUE(std::filesystem::exists(precede + name)) << name;
+        }
+    }
 }

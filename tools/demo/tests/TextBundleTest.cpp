@@ -1,6 +1,6 @@
 // The overseas bundle against the launcher's Japanese table: the same numbers,
 // texts a launcher can format as it formats the Japanese ones, and a built
-// bundle the launcher's loader reads.
+// bundle the launcher's loader reads, with the English skin bitmaps.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "SkinList.h"
 #include "host/TextTable.h"
 
 namespace {
@@ -94,9 +95,12 @@ TEST(TextBundle, EveryJapaneseTextHasAnEnglishOneThatFormatsAlike)
 
 TEST(TextBundle, BuiltBundleLoadsAsTheOverseasLauncherLoadsIt)
 {
-    EXPECT_EQ(FileContents(ZARN_NA_BUNDLE), FileContents(ZARN_TEXTS_NA));
     TextTable texts;
     ASSERT_TRUE(texts.LoadBundle(ZARN_NA_BUNDLE));
+    TextTable english;
+    ASSERT_TRUE(english.LoadBundle(ZARN_TEXTS_NA));
+    for (const auto& [number, text] : RawTable(ZARN_TEXTS_NA))
+        EXPECT_EQ(texts.Text(number), english.Text(number)) << number;
     const struct {
         int number;
         std::string text;
@@ -110,4 +114,26 @@ TEST(TextBundle, BuiltBundleLoadsAsTheOverseasLauncherLoadsIt)
         EXPECT_EQ(texts.Text(c.number), c.text) << c.number;
     for (const auto& [number, text] : RawTable(ZARN_TEXTS_JA))
         EXPECT_FALSE(HasJapanese(texts.Text(number))) << number << " falls back to the Japanese table";
+}
+
+// The bundle carries the bitmaps whose English label differs, as PNG images;
+// the others stay the launcher's own.
+TEST(TextBundle, BuiltBundleCarriesTheBitmapsWithEnglishLabels)
+{
+    TextTable texts;
+    ASSERT_TRUE(texts.LoadBundle(ZARN_NA_BUNDLE));
+    const SkinList list = SkinList::Parse(FileContents(ZARN_SKIN_LIST));
+    ASSERT_TRUE(list.Errors().empty());
+    ASSERT_TRUE(list.Find(331) && list.Find(291)) << "the login and OK buttons are listed";
+    for (const SkinEntry& entry : list.Entries()) {
+        SCOPED_TRACE(entry.number);
+        const std::string* image = texts.BundleImage(entry.number);
+        if (entry.englishLabel == entry.label) {
+            EXPECT_EQ(image, nullptr);
+            continue;
+        }
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->starts_with("\x89PNG\r\n"));
+        EXPECT_FALSE(HasJapanese(entry.englishLabel)) << entry.englishLabel;
+    }
 }

@@ -12,10 +12,10 @@ TEST(SkinList, ReadsEntriesAndSkipsCommentsAndBlankLines)
     const SkinList list = SkinList::Parse(
         "# a comment\n"
         "\n"
-        "198\t520\t174\tbackground\tお知らせ\r\n"
-        "291\t116\t40\tnormal\tOK\n"
-        "290\t4\t4\tnormal\t\n"
-        "176\t116\t40\tpressed\tキャンセル");
+        "198\t520\t174\tbackground\tお知らせ\tNotice\r\n"
+        "291\t116\t40\tnormal\tOK\tOK\n"
+        "290\t4\t4\tnormal\t\t\n"
+        "176\t116\t40\tpressed\tキャンセル\tCancel");
 
     EXPECT_TRUE(list.Errors().empty());
     ASSERT_EQ(list.Entries().size(), 4u);
@@ -25,7 +25,10 @@ TEST(SkinList, ReadsEntriesAndSkipsCommentsAndBlankLines)
     EXPECT_EQ(background.height, 174);
     EXPECT_EQ(background.role, SkinRole::Background);
     EXPECT_EQ(background.label, "お知らせ");
+    EXPECT_EQ(background.englishLabel, "Notice");
     EXPECT_EQ(list.Find(290)->label, "");
+    EXPECT_EQ(list.Find(290)->englishLabel, "");
+    EXPECT_EQ(list.Find(176)->englishLabel, "Cancel");
     EXPECT_EQ(list.Find(176)->role, SkinRole::Pressed);
     EXPECT_EQ(list.Find(999), nullptr);
 }
@@ -36,17 +39,18 @@ TEST(SkinList, ReportsEachBadLineByNumberAndKeepsTheGoodOnes)
         const char* line;
         const char* why;
     } bad[] = {
-        {"12\t10\t10\tnormal", "a field missing"},
-        {"12\t10\t10\tnormal\tlabel\textra", "a field too many"},
-        {"x12\t10\t10\tnormal\tlabel", "number not a number"},
-        {"12\t0\t10\tnormal\tlabel", "zero width"},
-        {"12\t10\t99999\tnormal\tlabel", "absurd height"},
-        {"12\t10\t10\tshiny\tlabel", "unknown role"},
-        {"12 10 10 normal label", "spaces instead of tabs"},
+        {"12\t10\t10\tnormal\tlabel", "the English label missing"},
+        {"12\t10\t10\tnormal", "both labels missing"},
+        {"12\t10\t10\tnormal\tlabel\tEnglish\textra", "a field too many"},
+        {"x12\t10\t10\tnormal\tlabel\tEnglish", "number not a number"},
+        {"12\t0\t10\tnormal\tlabel\tEnglish", "zero width"},
+        {"12\t10\t99999\tnormal\tlabel\tEnglish", "absurd height"},
+        {"12\t10\t10\tshiny\tlabel\tEnglish", "unknown role"},
+        {"12 10 10 normal label English", "spaces instead of tabs"},
     };
     for (const auto& test : bad) {
         SCOPED_TRACE(test.why);
-        const SkinList list = SkinList::Parse(std::string("7\t1\t1\thover\tok\n") + test.line + "\n");
+        const SkinList list = SkinList::Parse(std::string("7\t1\t1\thover\tok\tok\n") + test.line + "\n");
         ASSERT_EQ(list.Errors().size(), 1u);
         EXPECT_THAT(list.Errors()[0], HasSubstr("line 2"));
         ASSERT_EQ(list.Entries().size(), 1u);
@@ -56,7 +60,7 @@ TEST(SkinList, ReportsEachBadLineByNumberAndKeepsTheGoodOnes)
 
 TEST(SkinList, ARepeatedNumberIsAnErrorAndTheFirstLineWins)
 {
-    const SkinList list = SkinList::Parse("5\t10\t10\tnormal\tfirst\n5\t20\t20\thover\tsecond\n");
+    const SkinList list = SkinList::Parse("5\t10\t10\tnormal\tfirst\tfirst\n5\t20\t20\thover\tsecond\tsecond\n");
 
     ASSERT_EQ(list.Errors().size(), 1u);
     EXPECT_THAT(list.Errors()[0], HasSubstr("bitmap 5 is listed twice"));

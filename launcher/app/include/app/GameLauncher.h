@@ -35,6 +35,10 @@ public:
     // The Play Cloud action; `redrawButtons` refreshes the caller's buttons
     // before the client starts.
     void StartCloudClient(const std::function<void()>& redrawButtons);
+    // The cloud client's start without the checks before it: an OpenID
+    // token becomes the session token, and a start that fails shows the
+    // warning with the system error code. True when the client started.
+    bool LaunchCloudClient();
     // The cloud client's command line for the current login.
     std::string CloudCommandLine() const;
 

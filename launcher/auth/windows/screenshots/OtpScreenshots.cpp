@@ -1,13 +1,10 @@
-// authwindows_screenshots OUTPUT-DIRECTORY: renders the one-time-password
-// dialog as PNG files, with a Japanese and an English notice, to be looked at.
-#include <cstdio>
-
-#include <QApplication>
-#include <QDir>
-
+// authwindows_screenshots OUTPUT-DIRECTORY [OVERSEAS-BUNDLE]: renders the
+// one-time-password dialog as PNG files, with a Japanese notice and, with the
+// bundle, in English with an English one, to be looked at.
 #include "auth/LoginSession.h"
 #include "authwindows/NoticeView.h"
 #include "authwindows/ZuruzOtpDlg.h"
+#include "gui/ScreenshotMain.h"
 #include "otplogic/RtfReader.h"
 
 namespace {
@@ -27,37 +24,17 @@ constexpr const char* kEnglishNotice =
     R"(How to set it up: {\field{\*\fldinst HYPERLINK "https://players.example/otp/"}{\fldrslt here}}.\par )"
     R"(Help: https://players.example/support/\par })";
 
-bool Save(QWidget& window, const QDir& directory, const QString& name)
+void Render(ScreenshotSet& screenshots)
 {
-    const QString path = directory.filePath(name + ".png");
-    if (window.grab().save(path, "PNG"))
-        return true;
-    std::fprintf(stderr, "authwindows_screenshots: cannot write %s\n", qPrintable(path));
-    return false;
+    ZuruzOtpDlg dialog{LoginSession{}};
+    dialog.findChild<NoticeView*>("1114")->SetNotice(
+        RtfReader::Read(screenshots.Overseas() ? kEnglishNotice : kJapaneseNotice));
+    screenshots.Save(dialog, "otp_dialog");
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: authwindows_screenshots OUTPUT-DIRECTORY\n");
-        return 2;
-    }
-    const QDir directory(QString::fromLocal8Bit(argv[1]));
-    if (!directory.mkpath(".")) {
-        std::fprintf(stderr, "authwindows_screenshots: cannot create %s\n", argv[1]);
-        return 1;
-    }
-
-    bool saved = true;
-    for (const auto& [name, notice] : {std::pair{"otp_dialog_ja", kJapaneseNotice}, std::pair{"otp_dialog_en", kEnglishNotice}}) {
-        ZuruzOtpDlg dialog{LoginSession{}};
-        dialog.findChild<NoticeView*>("1114")->SetNotice(RtfReader::Read(notice));
-        saved = Save(dialog, directory, name) && saved;
-    }
-    return saved ? 0 : 1;
+    return ScreenshotMain(argc, argv, Render);
 }

@@ -1,26 +1,39 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // The texts a player sees, by number: the launcher's own Japanese table, or
 // the overseas bundle "zarnlauncher_na.dll" when it was loaded. A number the
 // loaded bundle lacks falls back to the built-in table; an unknown number
-// gives an empty text.
+// gives an empty text. The bundle also carries images by number, which the
+// windows paint instead of their built-in skin bitmaps.
 class TextTable {
 public:
     // The built-in Japanese table.
     TextTable();
+    // Another program's built-in table, in the bundle's format.
+    explicit TextTable(std::string_view builtInTable);
 
-    // Reads a bundle file (lines "number<TAB>text", "\n" and "\\" escaped);
-    // false when it is missing or unreadable, and the table stays as it was.
+    // Reads a bundle file: a tar archive of "texts.txt" and images
+    // "bitmaps/<number>.png", or a texts file alone. Texts are lines
+    // "number<TAB>text" with "\n" and "\\" escaped. False when the file is
+    // missing, unreadable or a damaged archive, and the table stays as it was.
     bool LoadBundle(const std::string& path);
     bool BundleLoaded() const { return bundleLoaded_; }
 
     std::string Text(int number) const;
 
+    // The loaded bundle's image of resource number `number` (the file's
+    // bytes); nullptr when the bundle has none of that number.
+    const std::string* BundleImage(int number) const;
+
 private:
+    std::optional<std::map<int, std::string>> ownBuiltIn_;  // the launcher's when empty
     std::map<int, std::string> bundle_;
+    std::map<int, std::string> images_;
     bool bundleLoaded_ = false;
 };
 

@@ -59,7 +59,6 @@ private:
     void OnCloudPlay();
 
     bool fullCheck_ = false;
-    bool loginOpen_ = false;
     std::unique_ptr<ThreadDownloadModel> model_;
     QProgressBar progress_;
     CBitmapButtonEx cancel_;

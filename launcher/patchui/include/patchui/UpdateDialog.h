@@ -22,6 +22,14 @@ protected:
     static void PlaceButton(CBitmapButtonEx& button, const char* control, QPoint at, int normal, int hover,
                             int pressed, int focus = 0, int disabled = 0);
 
+    // The count left-aligned in `countArea` and the remaining time
+    // right-aligned in `remainingArea`. The areas overlap, and a long
+    // remaining time (the overseas one) would run into the count: the count
+    // stops short of where the remaining time begins, giving up its padding
+    // first and then its end, cut with an ellipsis.
+    void DrawCountAndRemaining(QPainter& painter, const QRect& countArea, const QRect& remainingArea,
+                               const QString& count, const QString& remaining) const;
+
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 };

@@ -1,10 +1,17 @@
 #include "uilogic/LauncherMessages.h"
 
+#include <utility>
+
 #include "app/Configuration.h"
+#include "app/CzarnlauncherApp.h"
+#include "app/GameLauncher.h"
 #include "host/TableMessage.h"
+#include "platform/InstanceLock.h"
 
 namespace {
 constexpr int kMaintenanceText = 210;
+constexpr int kGameRunningText = 125;
+constexpr int kCloudRunningText = 611;
 }  // namespace
 
 bool RefusedForMaintenance()
@@ -13,4 +20,16 @@ bool RefusedForMaintenance()
         return false;
     Ui().ShowWarning(WarningMessage(kMaintenanceText));
     return true;
+}
+
+bool RefusedForRunningPrograms()
+{
+    for (const auto& [lock, text] : {std::pair{CzarnlauncherApp::kGameLockName, kGameRunningText},
+                                     std::pair{GameLauncher::kCloudLockName, kCloudRunningText}}) {
+        if (platform::InstanceLock::Exists(lock)) {
+            Ui().ShowMessage(ErrorBoxMessage(text));
+            return true;
+        }
+    }
+    return false;
 }

@@ -1,25 +1,17 @@
 #include "uilogic/LoginFormLogic.h"
 
-#include "app/Configuration.h"
-#include "app/CzarnlauncherApp.h"
 #include "app/GameLauncher.h"
+#include "auth/AuthBaseUrl.h"
 #include "auth/AuthError.h"
 #include "auth/LoginSession.h"
 #include "host/LauncherUi.h"
-#include "platform/FileSystem.h"
 #include "platform/InstanceLock.h"
 #include "settings/KelSetting.h"
 #include "uilogic/EditionRules.h"
 #include "uilogic/LauncherMessages.h"
 
 namespace {
-constexpr int kGameRunningText = 125;
 constexpr int kCloudRunningText = 611;
-
-bool CloudClientRuns()
-{
-    return platform::InstanceLock::Exists(GameLauncher::kCloudLockName);
-}
 }  // namespace
 
 LoginFormLogic::LoginFormLogic(const Parts& parts, LoginFormWindows& windows, AuthAnswerSink& sink,
@@ -29,7 +21,7 @@ LoginFormLogic::LoginFormLogic(const Parts& parts, LoginFormWindows& windows, Au
       sink_(sink),
       controls_(controls),
       showLoggedInView_(std::move(showLoggedInView)),
-      authBaseUrl_(AuthClient::DefaultBaseUrl())
+      enterKey_(parts.clock)
 {
 }
 
@@ -37,40 +29,36 @@ LoginFormLogic::~LoginFormLogic() = default;
 
 LoginForm LoginFormLogic::Initialize()
 {
-    context_ = Mirev::Script::DirectoryContext::Create();
-    context_->DoSettingsFile(kSettingsFile);
-    debugLoaded_ = platform::FileExists(Config().dataDirectory + kDebugFile);
-    if (debugLoaded_)
-        context_->DoSettingsFile(kDebugFile);
-    switches_ = LoginDebugSwitches::Read(*context_);
-    if (const auto url = context_->Find(kAuthUrlKey); url->IsString() && !url->GetString().empty())
-        authBaseUrl_ = url->GetString();
+    settings_.Load();
+    // One base URL for the process: the cloud login's debug file may have
+    // replaced it already, and this one replaces it for later logins there.
+    if (!settings_.AuthUrl().empty())
+        ReplaceAuthBaseUrl(settings_.AuthUrl());
 
-    controls_.Show(MainControl::kDebugSettings, debugLoaded_);
-    controls_.Show(MainControl::kSavePassword, switches_.enableSavePassword);
-    controls_.Show(MainControl::kServerList, switches_.enableServerList);
-    return RestoreCredentials(*context_, switches_, parts_.credentials);
+    controls_.Show(MainControl::kDebugSettings, settings_.DebugLoaded());
+    controls_.Show(MainControl::kSavePassword, settings_.Switches().enableSavePassword);
+    controls_.Show(MainControl::kServerList, settings_.Switches().enableServerList);
+    return settings_.Restore(parts_.credentials);
 }
 
 void LoginFormLogic::OnEnter(Field field, const std::string& account, const std::string& password)
 {
-    const int64_t now = parts_.clock();
-    if (field == Field::kAccount) {
-        if (account.empty())
-            return;
+    switch (enterKey_.Press(field, account, password)) {
+    case LoginEnterKey::Action::kFocusPassword:
         windows_.FocusPassword();
-        // The same key press arrives once more in the password field.
-        enterTime_ = now + 1;
-        return;
-    }
-    if (enterTime_ < now && !account.empty() && !password.empty())
+        break;
+    case LoginEnterKey::Action::kLogIn:
         windows_.PostClick(MainControl::kLogin);
+        break;
+    case LoginEnterKey::Action::kNone:
+        break;
+    }
 }
 
 void LoginFormLogic::Login(const LoginFields& fields)
 {
     if (parts_.openId.TokenReady()) {
-        if (CloudClientRuns()) {
+        if (platform::InstanceLock::Exists(GameLauncher::kCloudLockName)) {
             Ui().ShowMessage(ErrorBoxMessage(kCloudRunningText));
             parts_.openId.ConsumeToken();
         } else {
@@ -79,12 +67,9 @@ void LoginFormLogic::Login(const LoginFields& fields)
         return;
     }
 
-    StoreCloudServer(fields.serverIndex);
-    StoreCredentials(*context_, {fields.account, fields.password, fields.saveAccount, fields.savePassword,
-                                 fields.serverIndex < 0 ? 0 : fields.serverIndex},
-                     switches_, parts_.credentials);
+    settings_.StoreLogin(fields, parts_.credentials);
 
-    client_ = std::make_unique<AuthClient>(sink_, authBaseUrl_);
+    client_ = std::make_unique<AuthClient>(sink_, AuthBaseUrl());
     // The fields hold at most what the client takes; a refusal sends nothing,
     // so there is no answer to wait for.
     if (!client_->SendLogin(fields.account, fields.password))
@@ -104,11 +89,7 @@ void LoginFormLogic::OnLoginAnswer()
     } else if (::Login().otpRequired) {
         if (windows_.RunOtpDialog())
             showLoggedInView_();
-    } else if (platform::InstanceLock::Exists(CzarnlauncherApp::kGameLockName)) {
-        Ui().ShowMessage(ErrorBoxMessage(kGameRunningText));
-    } else if (CloudClientRuns()) {
-        Ui().ShowMessage(ErrorBoxMessage(kCloudRunningText));
-    } else {
+    } else if (!RefusedForRunningPrograms()) {
         showLoggedInView_();
     }
     SetLoginControlsEnabled(true);
@@ -119,7 +100,7 @@ void LoginFormLogic::LoginWithProvider(int kind, const LoginFields& fields)
 {
     if (!EditionRules(parts_.flags).UpdatesRun() || RefusedForMaintenance())
         return;
-    StoreCloudServer(fields.serverIndex);
+    LoginSettingsFile::StoreCloudServer(fields.serverIndex);
     StartOpenId(kind, MainControl::kLogin);
 }
 
@@ -146,14 +127,6 @@ void LoginFormLogic::StartOpenId(int kind, MainControl continueButton)
     parts_.openId.Start(kind, [this, continueButton] { windows_.PostClick(continueButton); });
 }
 
-void LoginFormLogic::StoreCloudServer(int serverIndex)
-{
-    if (serverIndex < 0 || static_cast<size_t>(serverIndex) >= kDebugServerNames.size())
-        return;
-    const std::string_view name = kDebugServerNames[static_cast<size_t>(serverIndex)];
-    ::Login().cloudServer = std::string(name.substr(0, kCloudServerLimit));
-}
-
 void LoginFormLogic::SetLoginControlsEnabled(bool enabled)
 {
     for (const MainControl control :
@@ -165,5 +138,5 @@ void LoginFormLogic::SetLoginControlsEnabled(bool enabled)
 
 bool LoginFormLogic::SaveLoginSettings()
 {
-    return context_ && context_->SaveTable(kSettingsFile, "Ini");
+    return settings_.Save();
 }

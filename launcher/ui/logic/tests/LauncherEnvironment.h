@@ -10,6 +10,7 @@
 
 #include "app/Configuration.h"
 #include "app/GameLauncher.h"
+#include "auth/AuthBaseUrl.h"
 #include "auth/LoginSession.h"
 #include "auth/OpenIDManager.h"
 #include "host/TextTable.h"
@@ -53,6 +54,7 @@ public:
         Config().endpoints.SetPatchBase(server->Url("patch/"));
         Texts() = TextTable();
         Login() = LoginSession{};
+        ReplaceAuthBaseUrl("");
         Settings().SetDirectories(launcherDirectory, dataDirectory);
         Settings().LoadSettings();
         openId = std::make_unique<OpenIDManager>();

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "MainDialogFixture.h"
+#include "auth/AuthBaseUrl.h"
 #include "host/Deployment.h"
 #include "platform/InstanceLock.h"
 #include "support/AuthService.h"
@@ -98,7 +99,7 @@ TEST_F(LoginFormTest, WithoutFilesTheFormIsEmptyAndTheDebugControlsHidden)
     EXPECT_FALSE(Form().DebugSettingsLoaded());
     for (const MainControl control : {MainControl::kSavePassword, MainControl::kServerList, MainControl::kDebugSettings})
         EXPECT_FALSE(Visible(control)) << static_cast<int>(control);
-    EXPECT_EQ(Form().AuthBaseUrl(), AuthClient::DefaultBaseUrl());
+    EXPECT_EQ(AuthBaseUrl(), AuthClient::DefaultBaseUrl());
 }
 
 TEST_F(LoginFormTest, TheDebugFileUnlocksPasswordServerListAndServer)
@@ -106,9 +107,11 @@ TEST_F(LoginFormTest, TheDebugFileUnlocksPasswordServerListAndServer)
     dir.WriteFile("documents/ORMA/ZARNORBIT/user_cloud.zarn",
                   "Ini = { Login = { Account = \"player\", SaveAccount = true, SavePassword = true, Target = 3 } }\n");
     credentials.Save(kLoginPasswordStoreAccount, "kept password");
+    // An empty server leaves the base URL as it was, replaced or not.
     for (const auto& [authUrl, expected] :
          {std::pair<std::string, std::string>{"", AuthClient::DefaultBaseUrl()},
-          {"https://debug.example/auth/v1/", "https://debug.example/auth/v1/"}}) {
+          {"https://debug.example/auth/v1/", "https://debug.example/auth/v1/"},
+          {"", "https://debug.example/auth/v1/"}}) {
         SCOPED_TRACE(authUrl);
         logic.reset();
         DebugFile("Debug = { Settings = { EnableSavePassword = true, EnableCloudServerList = true, AuthURL = \"" +
@@ -121,7 +124,7 @@ TEST_F(LoginFormTest, TheDebugFileUnlocksPasswordServerListAndServer)
         for (const MainControl control :
              {MainControl::kSavePassword, MainControl::kServerList, MainControl::kDebugSettings})
             EXPECT_TRUE(Visible(control)) << static_cast<int>(control);
-        EXPECT_EQ(Form().AuthBaseUrl(), expected);
+        EXPECT_EQ(AuthBaseUrl(), expected);
     }
 }
 
@@ -232,6 +235,20 @@ TEST_F(LoginFormTest, SavedValuesFollowTheBoxesAndTheServerList)
     EXPECT_NE(saved.find("SaveAccount = false"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Target = 2"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("Password"), std::string::npos) << saved;
+}
+
+TEST_F(LoginFormTest, ALoginGoesToTheBaseUrlTheCloudLoginReplacedAfterTheFormStarted)
+{
+    service.SetLoginAnswer("player", {200, kSuccess});
+    CurrentDeployment().authHost = "127.0.0.1:1";  // nothing answers there
+    Logic().Initialize();
+    // As the cloud login's debug file does, for the rest of the process.
+    ReplaceAuthBaseUrl(service.BaseUrl());
+
+    LogIn({"player", "pw", false, false, -1});
+    EXPECT_EQ(Logic().View(), MainDialogLogic::kLoggedInView);
+    EXPECT_EQ(service.Requests().size(), 1u);
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(LoginFormTest, AnOpenIdTokenLogsInWithoutTheService)

@@ -68,7 +68,7 @@ void SavedAccount(MainWindowScreenshots& f)
 void Overseas(MainWindowScreenshots& f)
 {
     f.flags.overseas = true;
-    Texts().LoadBundle(ZARN_TEXTS_NA);
+    Texts().LoadBundle(ZARN_NA_BUNDLE);
 }
 
 const View kViews[] = {

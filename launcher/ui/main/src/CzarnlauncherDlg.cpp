@@ -12,6 +12,7 @@
 
 #include "MainDialogLayout.h"
 #include "app/CzarnlauncherApp.h"
+#include "auth/AuthBaseUrl.h"
 #include "host/TextTable.h"
 #include "platform/SystemCheck.h"
 #include "settings/SecretServiceCredentialStore.h"
@@ -281,8 +282,8 @@ void CzarnlauncherDlg::ShowCancelAck()
 
 void CzarnlauncherDlg::RunSettingsDialog()
 {
-    if (openers_.settingsDialog)
-        openers_.settingsDialog(this);
+    if (openers_.settingsDialog && openers_.settingsDialog(this))
+        CloseDialog();
 }
 
 void CzarnlauncherDlg::BringToFront()
@@ -377,7 +378,7 @@ void CzarnlauncherDlg::ConnectingAnswerArrived()
 
 bool CzarnlauncherDlg::RunOtpDialog()
 {
-    return openers_.otpDialog && openers_.otpDialog(this, logic_.Form().AuthBaseUrl());
+    return openers_.otpDialog && openers_.otpDialog(this, AuthBaseUrl());
 }
 
 int CzarnlauncherDlg::RunOpenIdSelect()

@@ -1,11 +1,32 @@
 #include "mainwindow/MainDialogOpeners.h"
 
+#include "app/CzarnlauncherApp.h"
 #include "auth/LoginSession.h"
+#include "diagnosticswindows/SettingsTools.h"
+#include "authwindows/ZuruzAuthDlg.h"
 #include "authwindows/ZuruzOtpDlg.h"
+#include "openidwindows/zarnDlgOpenIDSelect.h"
 #include "patchui/CzarDlgThreadDownload.h"
 #include "patchui/ZuruzDlgCancelAck.h"
 #include "patchui/ZuruzDlgDownload.h"
 #include "patchuilogic/ListDownloadModel.h"
+#include "settings/SecretServiceCredentialStore.h"
+#include "settingswindows/CzarnconfigDlg.h"
+
+namespace {
+
+// The update window's cloud play, once its own checks let it through: the
+// cloud login with the launcher's login parts.
+void RunCloudLogin(QWidget* parent)
+{
+    CzarnlauncherApp* app = CzarnlauncherApp::Current();
+    if (!app)
+        return;
+    SecretServiceCredentialStore credentials;
+    ZuruzAuthDlg({app->Launcher(), app->OpenId(), credentials, SystemSeconds}, parent).exec();
+}
+
+}  // namespace
 
 MainDialogOpeners MainDialogOpeners::Standard()
 {
@@ -13,6 +34,7 @@ MainDialogOpeners MainDialogOpeners::Standard()
     openers.updateWindow = [](QWidget* parent, bool fullCheck) {
         CzarDlgThreadDownload window(parent);
         window.SetFullCheck(fullCheck);
+        window.runCloudLogin = RunCloudLogin;
         window.exec();
         return MainDialogWindows::UpdateResult{window.Cancelled(), window.Failed()};
     };
@@ -26,6 +48,18 @@ MainDialogOpeners MainDialogOpeners::Standard()
     openers.cancelAck = [](QWidget* parent) { ZuruzDlgCancelAck(parent).exec(); };
     openers.otpDialog = [](QWidget* parent, const std::string& authBaseUrl) {
         return ZuruzOtpDlg(Login(), authBaseUrl, parent).exec() == 1;
+    };
+    openers.openIdSelect = [](QWidget* parent) { return zarnDlgOpenIDSelect(parent).exec(); };
+    openers.settingsDialog = [](QWidget* parent) {
+        CzarnconfigDlg::Setup setup;
+        if (const CzarnlauncherApp* app = CzarnlauncherApp::Current()) {
+            setup.overseas = app->Flags().overseas;
+            setup.bareMode = app->Flags().bareMode;
+        }
+        setup.actions = {RunConnectionTest, RunEnvironmentReport, OpenInternetProperties};
+        CzarnconfigDlg dialog(std::move(setup), parent);
+        dialog.exec();
+        return dialog.ClosedLauncher();
     };
     return openers;
 }

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 #include "SkinList.h"
+#include "host/TextTable.h"
+#include "hosttest/TarFile.h"
+#include "support/TemporaryDirectory.h"
 #include "toolkit/SkinBitmap.h"
 
 TEST(SkinBitmap, EveryListedBitmapIsBuiltInAtItsListedSize)
@@ -26,4 +31,34 @@ TEST(SkinBitmap, AnUnknownNumberGivesNoImage)
 {
     EXPECT_TRUE(SkinBitmap(1).isNull());
     EXPECT_TRUE(SkinBitmap(-198).isNull());
+}
+
+// The overseas bundle replaces the images it has; the others stay built in.
+TEST(SkinBitmap, ALoadedBundleReplacesTheImagesItCarries)
+{
+    const QImage builtInOk = SkinBitmap(291).toImage();
+    const QImage builtInOkHover = SkinBitmap(293).toImage();
+    QImage red(116, 40, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QBuffer png;
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(red.save(&png, "PNG"));
+
+    testsupport::TemporaryDirectory directory;
+    const std::string bundle = directory.WriteFile(
+        "zarnlauncher_na.dll", TarFile(directory, {{"texts.txt", "129\tError\n"},
+                                                   {"bitmaps/291.png", png.data().toStdString()},
+                                                   {"bitmaps/293.png", "no image at all"}}));
+    const TextTable saved = Texts();
+    ASSERT_TRUE(Texts().LoadBundle(bundle));
+    const QImage bundledOk = SkinBitmap(291).toImage();
+    const QImage brokenOkHover = SkinBitmap(293).toImage();
+    const QImage cancel = SkinBitmap(178).toImage();
+    Texts() = saved;
+
+    EXPECT_EQ(bundledOk.convertToFormat(QImage::Format_ARGB32), red);
+    EXPECT_NE(bundledOk.convertToFormat(builtInOk.format()), builtInOk);
+    EXPECT_EQ(brokenOkHover, builtInOkHover) << "an image that does not decode leaves the built-in one";
+    EXPECT_FALSE(cancel.isNull()) << "numbers the bundle lacks stay built in";
+    EXPECT_EQ(SkinBitmap(291).toImage(), builtInOk) << "without the bundle, the built-in image again";
 }

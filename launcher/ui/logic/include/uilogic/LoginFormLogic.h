@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,20 +9,12 @@
 #include "auth/AuthClient.h"
 #include "auth/LoginCredentials.h"
 #include "auth/OpenIDManager.h"
-#include "script/DirectoryContext.h"
 #include "settings/CredentialStore.h"
+#include "uilogic/LoginEnterKey.h"
 #include "uilogic/LoginFormWindows.h"
+#include "uilogic/LoginSettingsFile.h"
 #include "uilogic/MainDialogControls.h"
 #include "uilogic/SecondsClock.h"
-
-// What the player has typed and chosen in the login form.
-struct LoginFields {
-    std::string account;
-    std::string password;
-    bool saveAccount = false;
-    bool savePassword = false;
-    int serverIndex = -1;  // selected entry of the cloud server list; -1 without a selection
-};
 
 // The login form of the main window: its settings file "user_cloud.zarn"
 // with the debug file beside it, the Enter key, the login with ORMA ID and
@@ -32,12 +22,7 @@ struct LoginFields {
 // logins through LINE and Twitter.
 class LoginFormLogic {
 public:
-    static constexpr const char* kSettingsFile = "user_cloud.zarn";
-    static constexpr const char* kDebugFile = "user_cloud.debug.zarn";
-    static constexpr const char* kAuthUrlKey = "Debug.Settings.AuthURL";
-    static constexpr size_t kCloudServerLimit = 31;
-
-    enum class Field { kAccount, kPassword };
+    using Field = LoginEnterKey::Field;
 
     struct Parts {
         const LaunchFlags& flags;
@@ -74,14 +59,12 @@ public:
     // Writes the table Ini to "user_cloud.zarn" in the data folder.
     bool SaveLoginSettings();
 
-    bool DebugSettingsLoaded() const { return debugLoaded_; }
-    const LoginDebugSwitches& Switches() const { return switches_; }
-    const std::string& AuthBaseUrl() const { return authBaseUrl_; }
+    bool DebugSettingsLoaded() const { return settings_.DebugLoaded(); }
+    const LoginDebugSwitches& Switches() const { return settings_.Switches(); }
     // The running login's client; nothing before the first login.
     AuthClient* Client() const { return client_.get(); }
 
 private:
-    void StoreCloudServer(int serverIndex);
     void StartOpenId(int kind, MainControl continueButton);
 
     Parts parts_;
@@ -90,10 +73,7 @@ private:
     MainDialogControls& controls_;
     std::function<void()> showLoggedInView_;
 
-    Mirev::SmartPointer::SharedPtr<Mirev::Script::DirectoryContext> context_;
-    LoginDebugSwitches switches_;
-    bool debugLoaded_ = false;
-    std::string authBaseUrl_;
+    LoginSettingsFile settings_;
+    LoginEnterKey enterKey_;
     std::unique_ptr<AuthClient> client_;
-    int64_t enterTime_ = 0;
 };

@@ -15,7 +15,8 @@ struct MainDialogOpeners {
     std::function<MainDialogWindows::UpdateResult(QWidget* parent, bool fullCheck)> updateWindow;
     std::function<MainDialogWindows::ListResult(QWidget* parent, const std::string& listName)> listWindow;
     std::function<void(QWidget* parent)> cancelAck;
-    std::function<void(QWidget* parent)> settingsDialog;
+    // True when the player closed the launcher from the settings dialog.
+    std::function<bool(QWidget* parent)> settingsDialog;
     // True when the service at `authBaseUrl` accepted the one-time password
     // of the login session.
     std::function<bool(QWidget* parent, const std::string& authBaseUrl)> otpDialog;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include <QWebEnginePage>
+
+#include "openidlogic/OpenIdNavigationRule.h"
+
+class QWebEngineProfile;
+
+// The OpenID browser window's page, standing in for the browser control's
+// event sink: every navigation, of any frame and by any means, passes the
+// OpenID rule before it happens. A page asking for a window of its own gets
+// the address in this one, if the rule lets it through.
+class CWebBrowserOpenIDAuthEvent : public QWebEnginePage {
+    Q_OBJECT
+
+public:
+    CWebBrowserOpenIDAuthEvent(std::array<std::string, 3> externalFragments, QWebEngineProfile* profile,
+                               QObject* parent);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+private:
+    OpenIdNavigationRule rule_;
+};

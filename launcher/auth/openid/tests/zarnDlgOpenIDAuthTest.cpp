@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineView>
+#include <QWheelEvent>
+
+#include "auth/OpenIDManager.h"
+#include "gui/ModalDriver.h"
+#include "host/Deployment.h"
+#include "openidwindows/ModalOpenIdBrowser.h"
+#include "openidwindows/zarnDlgOpenIDAuth.h"
+#include "settings/KelSetting.h"
+#include "support/Eventually.h"
+#include "support/NginxServer.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryDirectory.h"
+#include "support/TestCertificateAuthority.h"
+#include "webtest/OpenerStandIn.h"
+
+namespace {
+
+// The window thread keeps running while a test waits.
+bool ProcessEventsUntil(const std::function<bool()>& condition)
+{
+    return testsupport::Eventually([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return condition();
+    });
+}
+
+QString RunScript(QWebEngineView& view, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    view.page()->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    EXPECT_TRUE(ProcessEventsUntil([&] { return done; })) << script.toStdString();
+    return result.toString();
+}
+
+const char* const kCallback = "cis-oidc://callback?result=0&authToken=tok-77";
+
+// The provider's page, the per-user folders and the settings in a folder of
+// their own, and the desktop's opener stood in for.
+class OpenIdAuthWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"}) {
+            std::filesystem::create_directories(dir / name);
+            environment.Set(name, dir / name);
+        }
+        std::filesystem::create_directories(dir / "game");
+        std::filesystem::create_directories(dir / "data");
+        Settings().SetDirectories(dir / "game/", dir / "data/");
+        Settings().LoadSettings();
+        CurrentDeployment().openIdExternalFragments = {"/privacy", "/players/", "/signup"};
+
+        dir.WriteFile("www/login.html", std::string(R"(<!DOCTYPE html>
+<html><head><title>provider</title></head><body style="margin:0">
+<a id="privacy" href="/privacy/index.html">privacy</a>
+<a id="signup" href="/signup.html" target="_blank">sign up</a>
+<a id="other" href="/other.html">other</a>
+<a id="login" href=")") + kCallback + R"(">Log in</a>
+<div style="height:5000px"></div>
+</body></html>)");
+        dir.WriteFile("www/other.html", "<!DOCTYPE html><title>other</title>");
+        server = std::make_unique<testsupport::NginxServer>(dir / "www");
+    }
+
+    void TearDown() override { CurrentDeployment() = saved; }
+
+    std::string LoginPage() const { return server->Url("login.html?idp=line_id"); }
+
+    static bool Loaded(QWebEngineView& view) { return ProcessEventsUntil([&] { return view.title() == "provider"; }); }
+
+    testsupport::TemporaryDirectory dir;
+    testsupport::ScopedEnvironment environment;
+    Deployment saved = CurrentDeployment();
+    std::unique_ptr<testsupport::NginxServer> server;
+    webtest::OpenerStandIn opener;
+};
+
+TEST_F(OpenIdAuthWindow, LoginRoundTripThroughTheManager)
+{
+    OpenIDManager manager;
+    ASSERT_TRUE(manager.Mapped());
+    manager.SetProviderUrls(LoginPage(), server->Url("login.html?idp=twitter"));
+    manager.SetBrowser(std::make_shared<ModalOpenIdBrowser>(manager));
+
+    guitest::ModalDriver driver;
+    int stateWhileOpen = -1;
+    QString userAgent;
+    std::vector<std::string> opened;
+    driver.Then([&](QWidget* modal) {
+        auto* window = qobject_cast<zarnDlgOpenIDAuth*>(modal);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), "ZARN ORBIT");
+        stateWhileOpen = manager.State();
+        ASSERT_TRUE(Loaded(window->Browser()));
+        userAgent = RunScript(window->Browser(), "navigator.userAgent");
+        // Pages outside the login go to the default browser, the callback
+        // to the protocol's handler; the window stays on the provider.
+        for (const char* link : {"privacy", "signup", "login"})
+            RunScript(window->Browser(), QString("document.getElementById('%1').click()").arg(link));
+        opened = opener.AwaitOpened(3);
+        EXPECT_EQ(window->Browser().title(), "provider");
+
+        // The handler's launcher writes the URL; the main window's timer sees it.
+        OpenIDManager().WriteCallback(kCallback);
+        manager.Poll();
+        EXPECT_EQ(manager.State(), OpenIDManager::kResultSeen);
+        EXPECT_FALSE(manager.TokenReady()) << "nothing is read while the window is open";
+    });
+    bool clicked = false;
+    manager.Start(OpenIDManager::kLine, [&] { clicked = true; });
+
+    EXPECT_EQ(driver.Handled(), 1);
+    EXPECT_EQ(stateWhileOpen, OpenIDManager::kWindowOpen);
+    EXPECT_EQ(userAgent, "IE11");
+    // The opener runs detached: in any order.
+    std::vector<std::string> expected{server->Url("privacy/index.html"), server->Url("signup.html"), kCallback};
+    std::sort(opened.begin(), opened.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(opened, expected);
+    EXPECT_EQ(server->RequestCount("/privacy/index.html") + server->RequestCount("/signup.html"), 0u);
+    EXPECT_EQ(manager.State(), OpenIDManager::kNoWindow) << "the window closed on its timer";
+
+    manager.Poll();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(manager.TokenReady());
+    EXPECT_EQ(manager.Token(), "tok-77");
+    EXPECT_EQ(Settings().ReadInt(SettingKeys::kOpenIdKind), OpenIDManager::kLine);
+}
+
+TEST_F(OpenIdAuthWindow, ProviderPagesStayAndClosingByHandLeavesNoWindowState)
+{
+    OpenIDManager manager;
+    {
+        zarnDlgOpenIDAuth window(manager, LoginPage());
+        window.show();
+        EXPECT_EQ(manager.State(), OpenIDManager::kWindowOpen);
+        ASSERT_TRUE(Loaded(window.Browser()));
+        RunScript(window.Browser(), "document.getElementById('other').click()");
+        EXPECT_TRUE(ProcessEventsUntil([&] { return window.Browser().title() == "other"; }));
+        EXPECT_TRUE(opener.Opened().empty());
+    }
+    EXPECT_EQ(manager.State(), OpenIDManager::kNoWindow);
+}
+
+TEST_F(OpenIdAuthWindow, ScrollBarFollowsAndScrollsThePage)
+{
+    OpenIDManager manager;
+    zarnDlgOpenIDAuth window(manager, LoginPage());
+    window.show();
+    ASSERT_TRUE(Loaded(window.Browser()));
+    QScrollBar& bar = window.ScrollBar();
+    EXPECT_EQ(bar.minimum(), 0);
+    EXPECT_EQ(bar.maximum(), 100);
+
+    // The timer reads the page: its page size is its share of the page.
+    const int clientHeight = RunScript(window.Browser(), "document.documentElement.clientHeight").toInt();
+    const int scrollHeight = RunScript(window.Browser(), "document.documentElement.scrollHeight").toInt();
+    ASSERT_GT(scrollHeight, clientHeight);
+    const int page = clientHeight * 70 / scrollHeight;
+    ASSERT_TRUE(ProcessEventsUntil([&] { return bar.pageStep() == page; })) << bar.pageStep() << " " << page;
+
+    const auto scrolledTo = [&](int position) {
+        return ProcessEventsUntil([&] {
+            return RunScript(window.Browser(), "String(window.scrollY)").toInt() == scrollHeight * position / 100;
+        });
+    };
+    bar.triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(bar.value(), 11);
+    EXPECT_TRUE(scrolledTo(11));
+    bar.triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(bar.value(), 100);
+    bar.triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(bar.value(), 100 - page - 11) << "paging up starts a page short of the end";
+    EXPECT_TRUE(scrolledTo(100 - page - 11));
+    bar.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(bar.value(), 100 - page - 10);
+
+    // The wheel towards the player pages down, over the bar as over the page.
+    const auto wheel = [](QWidget* target, int delta) {
+        QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    bar.triggerAction(QAbstractSlider::SliderToMinimum);
+    wheel(&bar, -120);
+    EXPECT_EQ(bar.value(), 11);
+    QWidget* surface = window.Browser().focusProxy();
+    ASSERT_NE(surface, nullptr);
+    wheel(surface, -120);
+    EXPECT_EQ(bar.value(), 22);
+    wheel(surface, 120);
+    EXPECT_EQ(bar.value(), 11);
+    EXPECT_TRUE(scrolledTo(11));
+}
+
+TEST_F(OpenIdAuthWindow, ProviderOverHttpsNeedsTheLaunchersAuthorities)
+{
+    testsupport::TestCertificateAuthority authority;
+    testsupport::TestCertificateAuthority stranger;
+    testsupport::NginxServer secure(dir / "www", {.tls = &authority});
+    const struct {
+        const char* name;
+        std::string caFile;
+        bool loads;
+    } cases[] = {
+        {"the launcher's bundle", authority.CaFile(), true},
+        {"another authority's bundle", stranger.CaFile(), false},
+        {"no bundle", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedEnvironment trust;
+        if (c.caFile.empty())
+            trust.Unset("ZARN_CA_FILE");
+        else
+            trust.Set("ZARN_CA_FILE", c.caFile);
+        OpenIDManager manager;
+        zarnDlgOpenIDAuth window(manager, secure.Url("login.html"));
+        QSignalSpy finished(&window.Browser(), &QWebEngineView::loadFinished);
+        window.show();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !finished.isEmpty(); }));
+        EXPECT_EQ(finished.takeFirst().at(0).toBool(), c.loads);
+        EXPECT_EQ(window.Browser().title() == "provider", c.loads);
+    }
+}
+
+}  // namespace

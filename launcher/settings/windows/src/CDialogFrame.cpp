@@ -1,0 +1,19 @@
+#include "settingswindows/CDialogFrame.h"
+
+CDialogFrame::CDialogFrame(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("213");
+    setGeometry(kGeometry);
+}
+
+void CDialogFrame::ShowOnly(QWidget* page)
+{
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child == page) {
+            child->move(0, 0);
+            child->show();
+        } else {
+            child->hide();
+        }
+    }
+}

@@ -1,0 +1,180 @@
+#include "settingswindows/CzarnconfigDlg.h"
+
+#include <cstdio>
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "SettingsTexts.h"
+#include "host/LauncherUi.h"
+#include "host/TableMessage.h"
+#include "settingswindows/EnvTabFeatureDlg.h"
+#include "settingswindows/EnvTabScreenDlg.h"
+#include "settingswindows/EnvTabVoiceDlg.h"
+#include "toolkit/SkinBitmap.h"
+#include "toolkit/WindowPlacement.h"
+#include "toolkit/ZuruzDlgWarning.h"
+#include "toolkit/ZuruzDlgWarningClose.h"
+
+namespace {
+
+constexpr int kResetQuestionText = 207;
+// The two-button look of a confirmation.
+constexpr int kConfirmationStyle = 2;
+
+QString VersionText()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "Version %02d.%02d.%02d", 7, 0, 6);
+    return QString::fromLatin1(text);
+}
+
+}  // namespace
+
+const CzarnconfigDlg::Tab CzarnconfigDlg::kTabs[3] = {
+    {kScreenTab, kScreenPage, 157, 156, 155, 156, {434, 40}},
+    {kVoiceTab, kVoicePage, 163, 162, 161, 162, {599, 40}},
+    {kFeatureTab, kFeaturePage, 154, 153, 152, 153, {764, 40}},
+};
+
+CzarnconfigDlg::CzarnconfigDlg(Setup setup, QWidget* parent)
+    : SkinnedDialog(kTemplate, parent),
+      settings_(setup.settings ? *setup.settings : Settings()),
+      logic_(settings_, *this),
+      frame_(this),
+      version_(this)
+{
+    Skin().SetTwoPartBackground(kBackground, kBackgroundRight);
+    Skin().SetDragBandHeight(kDragBandHeight);
+    if (parent)
+        move(parent->window()->pos());
+
+    for (const Tab& tab : kTabs) {
+        connect(AddButton(tab.id, tab.position, tab.normal, tab.hover, tab.pressed), &QAbstractButton::clicked,
+                this, [this, page = tab.page] { ShowPage(page); });
+    }
+    Button(kFeatureTab)->setEnabled(!setup.bareMode);
+    connect(AddButton(kSave, {460, 632}, 142, 141, 140), &QAbstractButton::clicked, this, [this] {
+        logic_.Save();
+        setFocus();
+    });
+    connect(AddButton(kInitial, {720, 632}, 139, 457, 137), &QAbstractButton::clicked, this, [this] {
+        logic_.Reset();
+        setFocus();
+    });
+    connect(AddButton(kBack, {980, 632}, 136, 135, 134), &QAbstractButton::clicked, this, [this] { Leave(false); });
+    connect(AddButton(kClose, {1248, 0}, 466, 465, 464), &QAbstractButton::clicked, this, [this] { Leave(true); });
+
+    const int monitors = static_cast<int>(QGuiApplication::screens().size());
+    screen_ = new EnvTabScreenDlg(settings_, monitors, &frame_);
+    voice_ = new EnvTabVoiceDlg(settings_, &frame_);
+    feature_ = new EnvTabFeatureDlg(settings_, setup.overseas, std::move(setup.actions), [this] { RefreshPages(); },
+                                    &frame_);
+    screen_->installEventFilter(this);
+    voice_->installEventFilter(this);
+    feature_->installEventFilter(this);
+    ShowPage(kScreenPage);
+
+    version_.setObjectName(QString::number(kVersion));
+    version_.setGeometry(20, 700, 83, 12);
+    QFont small = version_.font();
+    small.setPixelSize(10);
+    version_.setFont(small);
+    version_.setText(VersionText());
+}
+
+CBitmapButtonEx* CzarnconfigDlg::AddButton(Control id, QPoint position, int normal, int hover, int pressed)
+{
+    auto* button = new CBitmapButtonEx(this);
+    button->setObjectName(QString::number(id));
+    button->SetBitmaps(normal, hover, pressed);
+    button->resize(button->sizeHint());
+    MoveTo(button, position);
+    return button;
+}
+
+CBitmapButtonEx* CzarnconfigDlg::Button(Control id) const
+{
+    return findChild<CBitmapButtonEx*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+void CzarnconfigDlg::ShowPage(int page)
+{
+    currentPage_ = page;
+    QWidget* shown = page == kScreenPage    ? static_cast<QWidget*>(screen_)
+                     : page == kVoicePage   ? static_cast<QWidget*>(voice_)
+                     : page == kFeaturePage ? static_cast<QWidget*>(feature_)
+                                            : nullptr;
+    frame_.ShowOnly(shown);
+    for (const Tab& tab : kTabs)
+        Button(tab.id)->SetBitmaps(tab.page == page ? tab.selected : tab.normal, tab.hover, tab.pressed);
+}
+
+void CzarnconfigDlg::RefreshPages()
+{
+    screen_->Refresh();
+    voice_->Refresh();
+    feature_->Refresh();
+}
+
+void CzarnconfigDlg::PaintContent(QPainter& painter)
+{
+    painter.drawPixmap(kPagePanelPosition, SkinBitmap(kPagePanel));
+}
+
+void CzarnconfigDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    SkinnedDialog::keyPressEvent(event);
+}
+
+void CzarnconfigDlg::moveEvent(QMoveEvent* event)
+{
+    SkinnedDialog::moveEvent(event);
+    if (Skin().Dragging() && parentWidget())
+        parentWidget()->window()->setGeometry(geometry());
+}
+
+bool CzarnconfigDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter) {
+        activateWindow();
+        frame_.setFocus();
+    }
+    return SkinnedDialog::eventFilter(watched, event);
+}
+
+void CzarnconfigDlg::Leave(bool closeLauncher)
+{
+    if (!logic_.Leave()) {
+        setFocus();
+        return;
+    }
+    closedLauncher_ = closeLauncher;
+    EndDialog(closeLauncher ? 1 : 0);
+}
+
+void CzarnconfigDlg::ShowNotice(int textNumber)
+{
+    Ui().ShowWarning(WarningMessage(textNumber));
+}
+
+bool CzarnconfigDlg::ConfirmReset()
+{
+    ZuruzDlgWarning question(kConfirmationStyle, this);
+    question.SetText(TableText(kResetQuestionText));
+    question.exec();
+    return question.Result() == ZuruzDlgWarning::kResultOk;
+}
+
+int CzarnconfigDlg::AskBeforeLeaving()
+{
+    ZuruzDlgWarningClose question(this);
+    question.exec();
+    return question.Result();
+}

@@ -1,0 +1,21 @@
+#include "PageControls.h"
+
+#include <QPalette>
+
+#include "settingswindows/CDialogFrame.h"
+#include "toolkit/DialogFonts.h"
+#include "toolkit/SkinnedDialog.h"
+
+void PreparePage(QWidget& page, int templateNumber)
+{
+    page.setObjectName(QString::number(templateNumber));
+    page.resize(CDialogFrame::kGeometry.size());
+    page.setFont(DialogFonts::Font(10));
+    QPalette palette = page.palette();
+    // Disabled controls keep the style's greyed look.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, SkinnedDialog::TextColor());
+    }
+    page.setPalette(palette);
+}

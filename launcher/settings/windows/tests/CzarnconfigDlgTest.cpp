@@ -1,0 +1,467 @@
+// The settings dialog over a real settings store on temporary folders: the
+// player's flows through its pages, its questions and its notices.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+
+#include "gui/ModalDriver.h"
+#include "host/TextTable.h"
+#include "settingstest/SettingsFolder.h"
+#include "settingswindows/CzarnconfigDlg.h"
+#include "settingswindows/EnvTabFeatureDlg.h"
+#include "settingswindows/EnvTabScreenDlg.h"
+#include "settingswindows/EnvTabVoiceDlg.h"
+#include "support/TemporaryDirectory.h"
+#include "testui/RecordingUi.h"
+#include "toolkit/SkinBitmap.h"
+#include "toolkit/ZuruzDlgWarning.h"
+#include "toolkit/ZuruzDlgWarningClose.h"
+
+using guitest::ModalDriver;
+using settingstest::SettingsFolder;
+using testsupport::ReadWholeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsDialog : public ::testing::Test {
+protected:
+    SettingsFolder folder;
+    testui::RecordingUi ui;
+    std::unique_ptr<CzarnconfigDlg> dialog;
+
+    // Loads `userFile`, opens the dialog (shown, not run) and returns it.
+    CzarnconfigDlg& Open(const std::string& userFile = SettingsFolder::kUserFile, CzarnconfigDlg::Setup setup = {})
+    {
+        setup.settings = &folder.Load(userFile);
+        dialog = std::make_unique<CzarnconfigDlg>(std::move(setup));
+        dialog->show();
+        return *dialog;
+    }
+
+    KelSetting& Store() { return *folder.settings; }
+    void Click(CzarnconfigDlg::Control id) { dialog->Button(id)->click(); }
+    bool Ended() const { return dialog->isHidden(); }
+
+    // The music volume as the player moves its track bar.
+    void MoveMusicVolume(int value)
+    {
+        dialog->ShowPage(CzarnconfigDlg::kVoicePage);
+        dialog->VoicePage()->VolumeBar(0)->setValue(value);
+    }
+};
+
+CzarnconfigDlg::Setup Using(KelSetting& settings)
+{
+    CzarnconfigDlg::Setup setup;
+    setup.settings = &settings;
+    return setup;
+}
+
+ModalDriver::Action Press(CBitmapButtonEx* (ZuruzDlgWarningClose::*button)())
+{
+    return [button](QWidget* modal) {
+        auto* question = qobject_cast<ZuruzDlgWarningClose*>(modal);
+        ASSERT_NE(question, nullptr);
+        (question->*button)()->click();
+    };
+}
+
+}  // namespace
+
+TEST_F(SettingsDialog, OpensOverTheMainWindowOnTheScreenPage)
+{
+    QWidget main;
+    main.setGeometry(150, 120, 1280, 720);
+    folder.Load();
+    CzarnconfigDlg over(Using(Store()), &main);
+    EXPECT_EQ(over.geometry(), main.geometry());
+    EXPECT_EQ(over.CurrentPage(), CzarnconfigDlg::kScreenPage);
+    EXPECT_TRUE(over.ScreenPage()->isVisibleTo(&over));
+    EXPECT_FALSE(over.VoicePage()->isVisibleTo(&over));
+    EXPECT_FALSE(over.FeaturePage()->isVisibleTo(&over));
+    EXPECT_EQ(over.Frame()->geometry(), QRect(460, 100, 752, 504));
+    EXPECT_EQ(over.VersionLabel()->text(), "Version 07.00.06");
+    const struct {
+        CzarnconfigDlg::Control id;
+        QPoint position;
+        int bitmap;
+    } buttons[] = {
+        {CzarnconfigDlg::kScreenTab, {434, 40}, 156},  // selected
+        {CzarnconfigDlg::kVoiceTab, {599, 40}, 163},
+        {CzarnconfigDlg::kFeatureTab, {764, 40}, 154},
+        {CzarnconfigDlg::kSave, {460, 632}, 142},
+        {CzarnconfigDlg::kInitial, {720, 632}, 139},
+        {CzarnconfigDlg::kBack, {980, 632}, 136},
+        {CzarnconfigDlg::kClose, {1248, 0}, 466},
+    };
+    for (const auto& b : buttons) {
+        CBitmapButtonEx* button = over.Button(b.id);
+        ASSERT_NE(button, nullptr) << b.id;
+        EXPECT_EQ(button->pos(), b.position) << b.id;
+        EXPECT_EQ(button->ShownBitmap(), b.bitmap) << b.id;
+        EXPECT_TRUE(over.rect().contains(button->geometry())) << b.id;
+    }
+}
+
+TEST_F(SettingsDialog, TabsShowTheirPageWithTheSelectedLook)
+{
+    Open();
+    const struct {
+        CzarnconfigDlg::Control tab;
+        int page;
+        int selected;
+    } tabs[] = {
+        {CzarnconfigDlg::kVoiceTab, CzarnconfigDlg::kVoicePage, 162},
+        {CzarnconfigDlg::kFeatureTab, CzarnconfigDlg::kFeaturePage, 153},
+        {CzarnconfigDlg::kScreenTab, CzarnconfigDlg::kScreenPage, 156},
+    };
+    for (const auto& t : tabs) {
+        Click(t.tab);
+        EXPECT_EQ(dialog->CurrentPage(), t.page);
+        EXPECT_EQ(dialog->ScreenPage()->isVisible(), t.page == CzarnconfigDlg::kScreenPage);
+        EXPECT_EQ(dialog->VoicePage()->isVisible(), t.page == CzarnconfigDlg::kVoicePage);
+        EXPECT_EQ(dialog->FeaturePage()->isVisible(), t.page == CzarnconfigDlg::kFeaturePage);
+        EXPECT_EQ(dialog->Button(t.tab)->ShownBitmap(), t.selected);
+        for (const auto& other : tabs) {
+            if (other.tab != t.tab) {
+                EXPECT_NE(dialog->Button(other.tab)->ShownBitmap(), other.selected) << other.tab;
+            }
+        }
+    }
+    dialog->ShowPage(CzarnconfigDlg::kNoPage);
+    EXPECT_FALSE(dialog->ScreenPage()->isVisible() || dialog->VoicePage()->isVisible() ||
+                 dialog->FeaturePage()->isVisible());
+}
+
+TEST_F(SettingsDialog, LeavingAfterAVolumeChangeAsksAndDoesWhatThePlayerChose)
+{
+    const struct {
+        const char* name;
+        std::vector<ModalDriver::Action> answers;
+        int musicOnDisk;
+        int musicInMemory;
+    } cases[] = {
+        {"without saving", {Press(&ZuruzDlgWarningClose::DiscardButton)}, 30, 30},
+        {"saving", {Press(&ZuruzDlgWarningClose::SaveButton)}, 55, 55},
+        // Cancel stays; the second Back asks again.
+        {"cancel first",
+         {Press(&ZuruzDlgWarningClose::CancelButton), Press(&ZuruzDlgWarningClose::DiscardButton)},
+         30,
+         30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        MoveMusicVolume(55);
+        EXPECT_EQ(dialog->VoicePage()->VolumeLabel(0)->text(), "55");
+        EXPECT_TRUE(Store().IsModified());
+        ModalDriver driver;
+        for (const auto& answer : c.answers)
+            driver.Then(answer);
+        for (size_t i = 0; i < c.answers.size(); ++i) {
+            EXPECT_FALSE(Ended());
+            Click(CzarnconfigDlg::kBack);
+        }
+        EXPECT_EQ(driver.Handled(), static_cast<int>(c.answers.size()));
+        EXPECT_TRUE(Ended());
+        EXPECT_FALSE(dialog->ClosedLauncher());
+        EXPECT_FALSE(Store().IsModified());
+        EXPECT_EQ(folder.OnDisk("Ini.ConfigR.ConfigId_057"), std::to_string(c.musicOnDisk));
+        EXPECT_EQ(folder.OnDisk("Ini.Config.Sound.Volume.Bgm"), std::to_string(c.musicOnDisk));
+        EXPECT_EQ(Store().ReadInt(SettingKeys::kCopyBgm), c.musicInMemory);
+        EXPECT_TRUE(ui.messages.empty());
+    }
+}
+
+TEST_F(SettingsDialog, CloseAndEscapeEndTheLauncherTooBackAndEnterDoNot)
+{
+    enum class Way { Close, Escape, Back, Enter };
+    const struct {
+        Way way;
+        bool ended;
+        bool closedLauncher;
+    } cases[] = {
+        {Way::Close, true, true},
+        {Way::Escape, true, true},
+        {Way::Back, true, false},
+        {Way::Enter, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.way));
+        Open();
+        ModalDriver driver;
+        switch (c.way) {
+        case Way::Close:
+            Click(CzarnconfigDlg::kClose);
+            break;
+        case Way::Escape:
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+            break;
+        case Way::Back:
+            Click(CzarnconfigDlg::kBack);
+            break;
+        case Way::Enter:
+            dialog->ShowPage(CzarnconfigDlg::kFeaturePage);
+            QTest::keyClick(dialog->FeaturePage()->Button(1033), Qt::Key_Return);
+            break;
+        }
+        EXPECT_EQ(driver.Handled(), 0) << "nothing changed, nothing to ask";
+        EXPECT_EQ(Ended(), c.ended);
+        EXPECT_EQ(dialog->ClosedLauncher(), c.closedLauncher);
+        if (c.ended) {
+            EXPECT_EQ(dialog->result(), c.closedLauncher ? 1 : 0);
+        }
+        EXPECT_TRUE(ui.messages.empty()) << "Enter pressed no button";
+    }
+}
+
+TEST_F(SettingsDialog, CloseAsksLikeBackBeforeEndingTheLauncher)
+{
+    Open();
+    MoveMusicVolume(70);
+    ModalDriver driver;
+    driver.Then(Press(&ZuruzDlgWarningClose::CancelButton));
+    Click(CzarnconfigDlg::kClose);
+    EXPECT_FALSE(Ended());
+    EXPECT_FALSE(dialog->ClosedLauncher());
+    driver.Then(Press(&ZuruzDlgWarningClose::SaveButton));
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_EQ(driver.Handled(), 2);
+    EXPECT_TRUE(Ended());
+    EXPECT_TRUE(dialog->ClosedLauncher());
+    EXPECT_EQ(folder.OnDisk("Ini.ConfigR.ConfigId_057"), "70");
+}
+
+TEST_F(SettingsDialog, AStoredWidthOutsideTheListSelectsTheFirstSizeWithoutWriting)
+{
+    const std::string file = "Ini = { Windows = { Width = 1024, Height = 768, Initialized = true },\n"
+                             "        Config = { Simple = { DrawLevel = 4 } }, Version = 70006 }\n";
+    folder.WriteUserFile(file);
+    Open(file);
+    const std::string before = ReadWholeFile(folder.UserFile());
+    EXPECT_EQ(dialog->ScreenPage()->SizeList()->currentIndex(), 0);
+    EXPECT_EQ(dialog->ScreenPage()->SizeList()->currentText(), "1280*720 (16:9)");
+    EXPECT_FALSE(Store().IsModified());
+    EXPECT_EQ(Store().ReadInt("Ini.Windows.Width", 0, 5000), 1024);
+    ModalDriver driver;
+    Click(CzarnconfigDlg::kBack);
+    EXPECT_EQ(driver.Handled(), 0);
+    EXPECT_EQ(ReadWholeFile(folder.UserFile()), before);
+}
+
+TEST_F(SettingsDialog, LeavingVirtualFullScreenEnablesTheSizeListWithoutChangingTheSize)
+{
+    const std::string file = "Ini = { Windows = { Width = 1600, Height = 900, Initialized = true,\n"
+                             "                    VirtualFullScreen = true, FullScreen = false },\n"
+                             "        Config = { Simple = { DrawLevel = 4 }, Screen = { InterfaceSize = 3 } },\n"
+                             "        Version = 70006 }\n";
+    Open(file);
+    EnvTabScreenDlg* page = dialog->ScreenPage();
+    EXPECT_TRUE(page->ModeButton(ScreenPageLogic::kVirtualFullScreen)->isChecked());
+    EXPECT_FALSE(page->SizeList()->isEnabled());
+
+    page->ModeButton(ScreenPageLogic::kWindowMode)->click();
+    EXPECT_TRUE(page->SizeList()->isEnabled());
+    EXPECT_FALSE(Store().ReadBool(SettingKeys::kVirtualFullScreen));
+    EXPECT_EQ(Store().ReadInt(SettingKeys::kInterfaceSize), 3);
+    EXPECT_EQ(Store().ReadInt(SettingKeys::kWindowWidth), 1600);
+    EXPECT_EQ(Store().ReadInt(SettingKeys::kWindowHeight), 900);
+
+    // Choosing a size writes it.
+    QTest::keyClick(page->SizeList(), Qt::Key_Down);
+    EXPECT_EQ(Store().ReadInt(SettingKeys::kWindowWidth), 1680);
+    EXPECT_EQ(Store().ReadInt(SettingKeys::kWindowHeight), 1050);
+    EXPECT_EQ(folder.OnDisk("Ini.Windows.Width"), "1600") << "not saved yet";
+}
+
+TEST_F(SettingsDialog, SavingAChangedDownloadChoiceRemovesTheVersionFile)
+{
+    const struct {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        bool versionFile;
+        bool removed;
+    } cases[] = {
+        {"second entry", {Qt::Key_Down}, true, true},
+        {"second and back to the first", {Qt::Key_Down, Qt::Key_Up}, true, false},
+        {"no version file to remove", {Qt::Key_Down}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        ui.Clear();
+        const std::string version = folder.DataFile("version.ver");
+        if (c.versionFile)
+            folder.directory.WriteFile("data/version.ver", "70006");
+        dialog->ShowPage(CzarnconfigDlg::kFeaturePage);
+        for (const Qt::Key key : c.keys)
+            QTest::keyClick(dialog->FeaturePage()->DownloadList(), key);
+        Click(CzarnconfigDlg::kSave);
+        EXPECT_EQ(ui.TextNumbers(), std::vector<int>{205});
+        EXPECT_EQ(fs::exists(version), c.versionFile && !c.removed);
+        EXPECT_FALSE(Ended());
+        fs::remove(version);
+    }
+}
+
+TEST_F(SettingsDialog, SavingAfterLeavingRemovesTheVersionFileToo)
+{
+    Open();
+    folder.directory.WriteFile("data/version.ver", "70006");
+    dialog->ShowPage(CzarnconfigDlg::kFeaturePage);
+    QTest::keyClick(dialog->FeaturePage()->DownloadList(), Qt::Key_Down);
+    ModalDriver driver;
+    driver.Then(Press(&ZuruzDlgWarningClose::SaveButton));
+    Click(CzarnconfigDlg::kBack);
+    EXPECT_TRUE(Ended());
+    EXPECT_FALSE(fs::exists(folder.DataFile("version.ver")));
+    EXPECT_EQ(folder.OnDisk("Ini.DataDownload"), "1");
+}
+
+TEST_F(SettingsDialog, SaveWritesTheScaleKeysAndAFailedSaveIsNotAskedAgain)
+{
+    Open();
+    MoveMusicVolume(40);
+    Click(CzarnconfigDlg::kSave);
+    EXPECT_EQ(ui.TextNumbers(), std::vector<int>{205});
+    for (const auto& [path, value] : {std::pair{"Ini.Config.Screen.MaxScale", "1"},
+                                      std::pair{"Ini.Config.Screen.PreferredScale", "1"},
+                                      std::pair{"Ini.Config.Screen.ReferenceResolution.X", "1280"},
+                                      std::pair{"Ini.Config.Screen.ReferenceResolution.Y", "720"},
+                                      std::pair{"Ini.ConfigR.ConfigId_057", "40"}})
+        EXPECT_EQ(folder.OnDisk(path), value) << path;
+
+    // The writer's temporary name taken: the file cannot be replaced.
+    MoveMusicVolume(45);
+    fs::create_directory(folder.UserFile() + "#");
+    ui.Clear();
+    Click(CzarnconfigDlg::kSave);
+    EXPECT_EQ(ui.TextNumbers(), std::vector<int>{206});
+    EXPECT_EQ(folder.OnDisk("Ini.ConfigR.ConfigId_057"), "40");
+    EXPECT_FALSE(Store().IsModified());
+    ModalDriver driver;
+    Click(CzarnconfigDlg::kBack);
+    EXPECT_EQ(driver.Handled(), 0);
+    EXPECT_TRUE(Ended());
+}
+
+TEST_F(SettingsDialog, InitialAsksAndResetsOnlyWhenConfirmed)
+{
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        Open();
+        MoveMusicVolume(20);
+        ModalDriver driver;
+        QString asked;
+        driver.Then([&](QWidget* modal) {
+            auto* question = qobject_cast<ZuruzDlgWarning*>(modal);
+            ASSERT_NE(question, nullptr);
+            asked = question->Text();
+            (confirm ? question->OkButton() : question->CancelButton())->click();
+        });
+        Click(CzarnconfigDlg::kInitial);
+        EXPECT_EQ(driver.Handled(), 1);
+        EXPECT_EQ(asked.toStdString(), Texts().Text(207));
+        // The defaults put music at 50 and save them.
+        const int music = confirm ? 50 : 20;
+        EXPECT_EQ(dialog->VoicePage()->VolumeBar(0)->value(), music);
+        EXPECT_EQ(dialog->VoicePage()->VolumeLabel(0)->text(), QString::number(music));
+        EXPECT_EQ(Store().IsModified(), !confirm);
+        EXPECT_EQ(folder.OnDisk("Ini.ConfigR.ConfigId_057"), confirm ? "50" : "30");
+        EXPECT_EQ(dialog->ScreenPage()->ModeButton(ScreenPageLogic::kVirtualFullScreen)->isChecked(), confirm);
+        EXPECT_FALSE(Ended());
+    }
+}
+
+TEST_F(SettingsDialog, ExportAndImportTellTheirOutcomeAndImportRefreshesThePages)
+{
+    Open();
+    dialog->ShowPage(CzarnconfigDlg::kFeaturePage);
+    EnvTabFeatureDlg* page = dialog->FeaturePage();
+    page->Button(1032)->click();
+    MoveMusicVolume(90);
+    page->Button(1033)->click();
+    EXPECT_EQ(ui.TextNumbers(), (std::vector<int>{203, 208}));
+    EXPECT_EQ(dialog->VoicePage()->VolumeBar(0)->value(), 30);
+    EXPECT_EQ(Store().ReadInt(SettingKeys::kCopyBgm), 30);
+
+    // No export file to read; then no place to write one.
+    const std::string exported = folder.DataFile(KelSetting::kExportFileName);
+    fs::remove(exported);
+    MoveMusicVolume(90);
+    page->Button(1033)->click();
+    fs::create_directory(exported);
+    fs::create_directory(exported + "#");
+    page->Button(1032)->click();
+    EXPECT_EQ(ui.TextNumbers(), (std::vector<int>{203, 208, 209, 204}));
+    EXPECT_EQ(dialog->VoicePage()->VolumeBar(0)->value(), 90);
+}
+
+TEST_F(SettingsDialog, FeaturePageRunsTheCallersActionsOverTheDialog)
+{
+    std::vector<std::pair<std::string, QWidget*>> runs;
+    auto record = [&runs](std::string name) {
+        return [&runs, name](QWidget* parent) { runs.emplace_back(name, parent); };
+    };
+    CzarnconfigDlg::Setup setup;
+    setup.actions = {record("connection"), record("report"), nullptr};
+    Open(SettingsFolder::kUserFile, std::move(setup));
+    dialog->ShowPage(CzarnconfigDlg::kFeaturePage);
+    for (const int id : {1036, 1044, 1061})
+        dialog->FeaturePage()->Button(id)->click();
+    const std::vector<std::pair<std::string, QWidget*>> expected{{"connection", dialog.get()},
+                                                                 {"report", dialog.get()}};
+    EXPECT_EQ(runs, expected);
+    EXPECT_FALSE(Store().IsModified());
+}
+
+TEST_F(SettingsDialog, EditionDecidesWhatCanBeChanged)
+{
+    const struct {
+        bool overseas;
+        bool bareMode;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    std::string file = SettingsFolder::kUserFile;
+    file.replace(file.find("DataDownload = 0"), 16, "DataDownload = 1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.overseas << c.bareMode);
+        CzarnconfigDlg::Setup setup;
+        setup.overseas = c.overseas;
+        setup.bareMode = c.bareMode;
+        Open(file, setup);
+        QComboBox* list = dialog->FeaturePage()->DownloadList();
+        EXPECT_EQ(list->count(), 2);
+        EXPECT_EQ(list->currentIndex(), 1) << "shown in every edition";
+        EXPECT_EQ(list->isEnabled(), !c.overseas);
+        EXPECT_EQ(dialog->Button(CzarnconfigDlg::kFeatureTab)->isEnabled(), !c.bareMode);
+    }
+}
+
+TEST_F(SettingsDialog, DraggingMovesTheMainWindowAlong)
+{
+    QWidget main;
+    main.setGeometry(100, 100, 1280, 720);
+    main.show();
+    folder.Load();
+    CzarnconfigDlg over(Using(Store()), &main);
+    over.show();
+    const QPoint start = over.pos();
+    over.Skin().OnButtonDown({200, 10});
+    over.Skin().OnMouseMove({260, 50});
+    over.Skin().OnButtonUp();
+    EXPECT_EQ(over.pos(), start + QPoint(60, 40));
+    EXPECT_EQ(main.geometry(), over.geometry());
+}

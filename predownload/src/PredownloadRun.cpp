@@ -1,0 +1,338 @@
+#include "predownload/PredownloadRun.h"
+
+#include <cstdio>
+
+#include "foundation/Stream/StreamResult.h"
+#include "foundation/Stream/Win32SaveDataWriter.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+
+using Mirev::Http::HttpPatchManager;
+using Mirev::Http::sManagerInfo;
+
+namespace {
+
+// A downloaded file is installed under its name without ".pat".
+std::string InstalledName(const std::string& downloadedPath)
+{
+    const std::string suffix = ListFileInstaller::kPatSuffix;
+    if (downloadedPath.size() >= suffix.size() &&
+        downloadedPath.compare(downloadedPath.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return downloadedPath.substr(0, downloadedPath.size() - suffix.size());
+    return downloadedPath;
+}
+
+// A list name from the command line is joined to the "_precede" folder as it
+// is: it must stay a plain relative path there.
+bool SafeListName(const std::string& name)
+{
+    const auto relative = platform::SafeRelativePath(name);
+    return relative && *relative == name;
+}
+
+}  // namespace
+
+PredownloadRun::PredownloadRun(PredownloadCommandLine commandLine, std::string programFolder, const TextTable& texts)
+    : commandLine_(std::move(commandLine)), programFolder_(std::move(programFolder)),
+      precedeFolder_(programFolder_ + kPrecedeFolderName + "/"), texts_(texts),
+      installer_(precedeFolder_, precedeFolder_, false), checkingText_("0 %"), downloadingText_("0 %")
+{
+}
+
+PredownloadRun::~PredownloadRun()
+{
+    downloader_.reset();
+}
+
+bool PredownloadRun::Prepare()
+{
+    if (commandLine_.listNames.empty())
+        return false;
+    platform::CreateDirectories(precedeFolder_);
+    return true;
+}
+
+void PredownloadRun::StartList()
+{
+    std::unique_ptr<HttpPatchManager> finished;
+    std::string name;
+    {
+        std::lock_guard guard(lock_);
+        runState_ = kRunning;
+        checkDone_ = checkTotal_ = 0;
+        finished = std::move(downloader_);
+        name = commandLine_.listNames[index_];
+    }
+    // Outside the lock: its last events may still be waiting for it.
+    finished.reset();
+
+    if (!SafeListName(name)) {
+        std::lock_guard guard(lock_);
+        StopWith(kUnsafeName, 0, name);
+        return;
+    }
+    auto downloader = std::make_unique<HttpPatchManager>(
+        commandLine_.baseUrl + name, precedeFolder_ + name, commandLine_.baseUrl, std::string(), precedeFolder_,
+        [this](sManagerInfo info) { return OnEvent(info); });
+    // A file the game already has unchanged is copied from the game folder
+    // instead of being fetched.
+    downloader->SetLocalSource(programFolder_);
+    HttpPatchManager* starting = downloader.get();
+    {
+        std::lock_guard guard(lock_);
+        downloader_ = std::move(downloader);
+    }
+    // Its first event comes on this thread, so the lock must be free.
+    if (!starting->Start()) {
+        std::lock_guard guard(lock_);
+        StopWith(kNetworkError, platform::LastError(), commandLine_.baseUrl + name);
+    }
+}
+
+int PredownloadRun::OnEvent(sManagerInfo info)
+{
+    std::lock_guard guard(lock_);
+    if (cancelled_ || errorKind_ != kNoError) {
+        runState_ = kListEnded;
+        return 0;
+    }
+    switch (info.type) {
+    case sManagerInfo::kStarting:
+        fileCount_ = filesFinished_ = 0;
+        byteTotal_ = 0;
+        downloadPercent_ = 0;
+        break;
+    case sManagerInfo::kCompared:
+        OnListRead(info.value);
+        break;
+    case sManagerInfo::kFileDone:
+        OnFileDone(info.name ? info.name : "");
+        break;
+    case sManagerInfo::kAllDone:
+        downloadPercent_ = 100;
+        runState_ = kListEnded;
+        break;
+    case sManagerInfo::kCancelled:
+        runState_ = kListEnded;
+        break;
+    case sManagerInfo::kListHttpStatus:
+    case sManagerInfo::kFileHttpStatus:
+    case sManagerInfo::kWriteFailed:
+    case sManagerInfo::kNetworkError:
+    case sManagerInfo::kVerificationFailed:
+        StopWith(info.type, info.value, info.name ? info.name : "");
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void PredownloadRun::OnListRead(int64_t totalBytes)
+{
+    // The downloader skips lines it cannot use; a name that would leave the
+    // folder means the list is not to be trusted at all.
+    const auto rejected = downloader_->RejectedEntries();
+    if (!rejected.empty()) {
+        StopWith(kUnsafeName, 0, rejected.front());
+        return;
+    }
+    if (totalBytes <= 0)
+        return;  // nothing to fetch: the end event follows at once
+    byteTotal_ = totalBytes;
+    fileCount_ = downloader_->GetEntryCount();
+}
+
+void PredownloadRun::OnFileDone(const std::string& downloadedPath)
+{
+    ++filesFinished_;
+    downloadPercent_ = fileCount_ > 0 ? filesFinished_ * 100 / fileCount_ : 100;
+    int systemError = 0;
+    if (!installer_.Install(downloadedPath, systemError))
+        StopWith(kWriteFailed, systemError, InstalledName(downloadedPath));
+}
+
+void PredownloadRun::StopWith(int kind, int64_t code, const std::string& fileName)
+{
+    if (errorKind_ == kNoError) {
+        errorKind_ = kind;
+        errorCode_ = code;
+        errorFile_ = fileName;
+    }
+    if (downloader_)
+        downloader_->Cancel();
+    runState_ = kListEnded;
+}
+
+PredownloadRun::TickResult PredownloadRun::Tick()
+{
+    std::unique_lock guard(lock_);
+    if (runState_ == kListEnded) {
+        if (errorKind_ != kNoError) {
+            runState_ = kDone;
+            const Message message = ErrorMessage();
+            guard.unlock();
+            Ui().ShowMessage(message);
+            return TickResult::Close;
+        }
+        if (!cancelled_) {
+            if (index_ + 1 >= commandLine_.listNames.size()) {
+                guard.unlock();
+                return FinishLastList();
+            }
+            ++index_;
+            guard.unlock();
+            StartList();
+            return TickResult::Continue;
+        }
+        if (!cancelReported_) {
+            cancelReported_ = true;
+            runState_ = kDone;
+            guard.unlock();
+            Ui().ShowMessage(ClosingMessage(kCancelledText, texts_.Text(kCancelledText)));
+            return TickResult::Close;
+        }
+        return TickResult::Continue;
+    }
+    if (runState_ != kRunning || cancelled_)
+        return TickResult::Continue;
+
+    if (downloader_ && downloader_->GetEntryCount() > 0) {
+        checkDone_ = downloader_->GetCheckedCount();
+        checkTotal_ = downloader_->GetEntryCount();
+    }
+    const double lists = static_cast<double>(commandLine_.listNames.size());
+    const double before = static_cast<double>(index_) * 100.0;
+    const double checked = checkTotal_ > 0 ? checkDone_ * 100.0 / checkTotal_ : 0.0;
+    checkingText_ = PercentText((before + checked) / lists);
+    downloadingText_ = PercentText((before + downloadPercent_) / lists);
+    return TickResult::Continue;
+}
+
+PredownloadRun::TickResult PredownloadRun::FinishLastList()
+{
+    {
+        std::lock_guard guard(lock_);
+        runState_ = kDone;
+        checkingText_ = downloadingText_ = PercentText(100.0);
+    }
+    if (WriteRecord())
+        Ui().ShowMessage(ClosingMessage(kFinishedText, texts_.Text(kFinishedText)));
+    else
+        Ui().ShowMessage(ClosingMessage(kWriteFailedText, texts_.Text(kWriteFailedText) + "\n" + RecordPath()));
+    return TickResult::Close;
+}
+
+// The launcher reads the version and the part from the first line.
+bool PredownloadRun::WriteRecord() const
+{
+    const std::string line = commandLine_.version + "\t" + commandLine_.current;
+    Mirev::Stream::Win32::Win32SaveDataWriter writer(RecordPath());
+    return writer.WriteAll(line.data(), line.size()) == Mirev::Stream::kStreamDone;
+}
+
+Message PredownloadRun::ErrorMessage() const
+{
+    Message message;
+    message.captionNumber = kErrorCaption;
+    message.caption = texts_.Text(kErrorCaption);
+    message.icon = MessageIcon::Error;
+    char detail[64];
+    switch (errorKind_) {
+    case kListHttpStatus:
+    case kFileHttpStatus:
+        std::snprintf(detail, sizeof detail, "HTTP Status:%d\n", static_cast<int>(errorCode_));
+        message.textNumber = kDownloadFailedText;
+        message.text = texts_.Text(kDownloadFailedText) + detail + errorFile_;
+        break;
+    case kWriteFailed:
+        message.textNumber = kWriteFailedText;
+        message.text = texts_.Text(kWriteFailedText) + errorFile_;
+        break;
+    case kUnsafeName:
+        message.textNumber = kDownloadFailedText;
+        message.text = texts_.Text(kDownloadFailedText) + errorFile_;
+        break;
+    default:
+        std::snprintf(detail, sizeof detail, "WinHTTP Error:%d", static_cast<int>(errorCode_));
+        message.textNumber = kDownloadFailedText;
+        message.text = texts_.Text(kDownloadFailedText) + detail;
+        break;
+    }
+    return message;
+}
+
+Message PredownloadRun::ClosingMessage(int textNumber, const std::string& text) const
+{
+    Message message;
+    message.textNumber = textNumber;
+    message.caption = kCaption;
+    message.text = text;
+    message.icon = MessageIcon::Information;
+    return message;
+}
+
+bool PredownloadRun::PressCancel()
+{
+    std::lock_guard guard(lock_);
+    if (runState_ != kRunning || cancelled_ || !downloader_)
+        return false;
+    downloader_->Cancel();
+    cancelled_ = true;
+    return true;
+}
+
+std::string PredownloadRun::PercentText(double percent)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%3.1f %%", percent);
+    return text;
+}
+
+std::string PredownloadRun::CheckingText() const
+{
+    std::lock_guard guard(lock_);
+    return checkingText_;
+}
+
+std::string PredownloadRun::DownloadingText() const
+{
+    std::lock_guard guard(lock_);
+    return downloadingText_;
+}
+
+int PredownloadRun::ListIndex() const
+{
+    std::lock_guard guard(lock_);
+    return static_cast<int>(index_);
+}
+
+int PredownloadRun::GetRunState() const
+{
+    std::lock_guard guard(lock_);
+    return runState_;
+}
+
+bool PredownloadRun::Cancelled() const
+{
+    std::lock_guard guard(lock_);
+    return cancelled_;
+}
+
+int PredownloadRun::GetErrorKind() const
+{
+    std::lock_guard guard(lock_);
+    return errorKind_;
+}
+
+int64_t PredownloadRun::GetErrorCode() const
+{
+    std::lock_guard guard(lock_);
+    return errorCode_;
+}
+
+std::string PredownloadRun::GetErrorFile() const
+{
+    std::lock_guard guard(lock_);
+    return errorFile_;
+}

@@ -1,0 +1,41 @@
+#include "predownload/CzarnpredownloadApp.h"
+
+#include <cstdlib>
+
+#include <QApplication>
+
+#include "predownload/DialogMain.h"
+#include "predownload/PredownloadCommandLine.h"
+#include "predownload/PredownloadRun.h"
+#include "predownload/ProgramTexts.h"
+#include "toolkit/QtLauncherUi.h"
+
+CzarnpredownloadApp::CzarnpredownloadApp(std::string programFolder) : programFolder_(std::move(programFolder)) {}
+
+int CzarnpredownloadApp::InitInstance(int& argc, char** argv, const std::vector<std::string>& arguments)
+{
+    lock_ = std::make_unique<platform::InstanceLock>(kLockName);
+    if (lock_->AlreadyExisted())
+        return 0;
+    const TextTable texts = ProgramTexts(programFolder_);
+    auto commandLine = ParsePredownloadCommandLine(arguments);
+    if (!commandLine)
+        return 0;
+
+    QApplication application(argc, argv);
+    QtLauncherUi ui;
+    SetUi(&ui);
+    {
+        PredownloadRun run(std::move(*commandLine), programFolder_, texts);
+        DialogMain dialog(run, [this] { EndAtOnce(); });
+        dialog.exec();
+    }
+    SetUi(nullptr);
+    return 0;
+}
+
+void CzarnpredownloadApp::EndAtOnce()
+{
+    lock_.reset();
+    std::_Exit(0);
+}

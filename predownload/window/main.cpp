@@ -1,0 +1,13 @@
+// zarnpredownload: fetches the next game update ahead of its release.
+
+#include "platform/CommandLine.h"
+#include "platform/UserPaths.h"
+#include "predownload/CzarnpredownloadApp.h"
+
+int main(int argc, char** argv)
+{
+    // Before Qt takes its own switches out of argv.
+    platform::SetProcessArguments(argc, argv);
+    CzarnpredownloadApp application(platform::ExecutableDirectory() + "/");
+    return application.InitInstance(argc, argv, platform::ProcessArguments());
+}
