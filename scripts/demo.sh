@@ -5,8 +5,9 @@
 #     launcherlist.txt), made by zarndemogen;
 #   - zarnauthdemo, the authentication service over HTTPS, with a CA made here;
 #   - an install directory pointing at both (zarnlauncher_config.txt,
-#     zarn_deployment.txt), with an outdated version.ver and a stand-in game
-#     as zarn.exe, and the launcher's programs copied in beside it.
+#     zarn_deployment.txt) that is behind the server, so the first start
+#     updates it, with stand-ins for the game (zarn.exe) and the cloud client
+#     (zarncloud.exe), and the launcher's programs copied in beside it.
 # Home, XDG folders and the trusted CA (ZARN_CA_FILE) all live in the demo
 # folder, which is made afresh on every run. The servers stop when the
 # launcher ends.
@@ -190,6 +191,8 @@ write_install() {
     [ "$overseas" -eq 1 ] && edition=(--overseas)
     "$generator" install "$install" "$server_host" "$auth_host" "${edition[@]}"
     cp "$fakegame" "$install/zarn.exe"
+    # The same stand-in, by this name, plays the cloud client.
+    cp "$fakegame" "$install/zarncloud.exe"
     for program in "$launcher" "$build/launcher/zarnlauncher_na.dll" "$build/launcher/zarnpredownload_na.dll" \
             "$build/download/zarndownload" "$build/launcher/zarnsysreport"; do
         [ -e "$program" ] && cp "$program" "$install/"
@@ -219,6 +222,11 @@ use_demo_environment() {
     export XDG_CACHE_HOME=$HOME/.cache
     export XDG_RUNTIME_DIR=$demo/runtime
     export ZARN_CA_FILE=$demo/ca/ca.pem
+    # Chromium inside Qt WebEngine refuses to start its sandbox as root (the
+    # overseas edition's pages would end the launcher).
+    if [ "$(id -u)" -eq 0 ]; then
+        export QTWEBENGINE_DISABLE_SANDBOX=1
+    fi
     export no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
 }
 

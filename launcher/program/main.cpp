@@ -15,6 +15,8 @@ int main(int argc, char** argv)
 {
     // Before Qt takes its own switches out of argv.
     platform::SetProcessArguments(argc, argv);
+    // The web views need shared GL contexts, set before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QtLauncherUi windowsUi;
     // Every message also goes to the log in the data folder, once start-up

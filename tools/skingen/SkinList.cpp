@@ -34,8 +34,9 @@ std::optional<int> ParseNumber(std::string_view text, int lowest, int highest)
 std::optional<SkinRole> ParseRole(std::string_view text)
 {
     constexpr std::pair<std::string_view, SkinRole> roles[] = {
-        {"background", SkinRole::Background}, {"normal", SkinRole::Normal},   {"hover", SkinRole::Hover},
-        {"pressed", SkinRole::Pressed},       {"focus", SkinRole::Focus},     {"disabled", SkinRole::Disabled},
+        {"background", SkinRole::Background}, {"panel", SkinRole::Panel},       {"normal", SkinRole::Normal},
+        {"hover", SkinRole::Hover},           {"pressed", SkinRole::Pressed},   {"focus", SkinRole::Focus},
+        {"disabled", SkinRole::Disabled},
     };
     for (const auto& [name, role] : roles) {
         if (name == text)

@@ -5,7 +5,8 @@
 #include <vector>
 
 // What a skin bitmap is for, which decides how it is painted.
-enum class SkinRole { Background, Normal, Hover, Pressed, Focus, Disabled };
+// A panel is a background that a window draws controls over.
+enum class SkinRole { Background, Panel, Normal, Hover, Pressed, Focus, Disabled };
 
 struct SkinEntry {
     int number = 0;

@@ -13,6 +13,8 @@ namespace {
 constexpr int kSpacerSide = 8;
 // Window-sized backgrounds also carry their label large, as a title.
 constexpr QSize kTitledSize(600, 300);
+// A panel's caption in a thinner top band would be a smudge by its control.
+constexpr int kPanelCaptionBand = 14;
 // Button labels smaller than this are hard to read.
 constexpr int kReadablePointSize = 8;
 
@@ -43,7 +45,8 @@ SkinPainter::SkinPainter(QFont font) : font_(std::move(font)) {}
 
 QImage SkinPainter::Paint(const SkinEntry& entry, const QString& label) const
 {
-    return entry.role == SkinRole::Background ? PaintBackground(entry, label) : PaintButton(entry, label);
+    const bool background = entry.role == SkinRole::Background || entry.role == SkinRole::Panel;
+    return background ? PaintBackground(entry, label) : PaintButton(entry, label);
 }
 
 QFont SkinPainter::Fitting(const QString& text, const QSize& box, int pointSize, bool bold) const
@@ -72,8 +75,11 @@ QImage SkinPainter::PaintBackground(const SkinEntry& entry, const QString& label
     if (entry.width < kSpacerSide || entry.height < kSpacerSide)
         return image;
 
-    // A darker band along the top, where the window is dragged.
-    const int band = std::min(22, entry.height / 4);
+    // A darker band along the top, where the window is dragged, carrying the
+    // caption; a panel too low for a readable caption has neither.
+    const bool panel = entry.role == SkinRole::Panel;
+    const int fullBand = std::min(22, entry.height / 4);
+    const int band = panel && fullBand < kPanelCaptionBand ? 0 : fullBand;
     QLinearGradient bandFill(0, 0, 0, band);
     bandFill.setColorAt(0, QColor(58, 92, 170));
     bandFill.setColorAt(1, QColor(96, 132, 206));
@@ -84,13 +90,16 @@ QImage SkinPainter::PaintBackground(const SkinEntry& entry, const QString& label
     painter.setPen(QColor(255, 255, 255, 160));
     painter.drawRect(all.adjusted(1, band, -2, -2));
 
-    const QString numbered = QString::number(entry.number) + "  " + label;
-    const QRect caption(8, 0, entry.width - 16, band);
-    painter.setFont(Fitting(numbered, caption.size(), 9, false));
-    painter.setPen(Qt::white);
-    painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, numbered);
+    if (band > 0) {
+        const QString numbered = QString::number(entry.number) + "  " + label;
+        const QRect caption(8, 0, entry.width - 16, band);
+        painter.setFont(Fitting(numbered, caption.size(), 9, false));
+        painter.setPen(Qt::white);
+        painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, numbered);
+    }
 
-    if (entry.width >= kTitledSize.width() && entry.height >= kTitledSize.height()) {
+    // Controls cover a panel's middle; a title there would show between them.
+    if (!panel && entry.width >= kTitledSize.width() && entry.height >= kTitledSize.height()) {
         const QRect area(0, entry.height / 3, entry.width, entry.height / 3);
         painter.setFont(Fitting(label, area.adjusted(24, 0, -24, 0).size(), 28, true));
         painter.setPen(QColor(40, 66, 130, 110));

@@ -6,7 +6,8 @@
 #include "SkinList.h"
 
 // Paints one skin bitmap: backgrounds as a calm gradient with a frame and a
-// small caption, buttons as rounded plates whose normal, hover, pressed,
+// small caption (panels, which controls cover, with no title and no caption
+// too thin to read), buttons as rounded plates whose normal, hover, pressed,
 // focus and disabled faces are told apart at a glance.
 class SkinPainter {
 public:

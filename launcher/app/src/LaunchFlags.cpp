@@ -32,7 +32,7 @@ void ApplySwitches(const std::string& commandLine, LaunchFlags& flags)
     bool passwordFound = false;
     for (const std::string& argument : arguments) {
         // What a debugger would have shown; it never carries the password.
-        if (argument.find(kPasswordSwitch) == std::string::npos)
+        if (!argument.empty() && argument.find(kPasswordSwitch) == std::string::npos)
             std::clog << "zarnlauncher: argument " << argument << '\n';
         for (const auto& [name, flag] : switches) {
             if (argument == name)

@@ -15,7 +15,12 @@ ConnectionTest::ConnectionTest(Servers servers, std::string dataDirectory, std::
 
 // The downloader goes first, as the last member: it waits for an event in
 // progress, and the pointer stays valid for that event until it is gone.
-ConnectionTest::~ConnectionTest() = default;
+// Stopping it may itself report a cancellation, which nobody waits for now.
+ConnectionTest::~ConnectionTest()
+{
+    std::lock_guard guard(lock_);
+    closing_ = true;
+}
 
 void ConnectionTest::Start()
 {
@@ -59,7 +64,7 @@ void ConnectionTest::Finish(int textNumber, int64_t errorCode)
     {
         std::lock_guard guard(lock_);
         // The first end decides; the cancellation this asks for may report too.
-        if (finished_)
+        if (finished_ || closing_)
             return;
         finished_ = true;
         textNumber_ = textNumber;

@@ -2,6 +2,8 @@
 // Prints its working directory and its arguments, one a line, then shows them
 // in a small window until it is closed. Like the game it holds the lock
 // "zarn" while it runs, so a launcher started meanwhile refuses.
+// Copied as "zarncloud.exe" it stands in for the cloud client instead and
+// holds that client's lock "ZOZEZUZA", which the cloud login waits for.
 
 #include <QApplication>
 #include <QLabel>
@@ -24,9 +26,13 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         lines.push_back("argument " + std::to_string(i) + ": " + argv[i]);
 
-    platform::InstanceLock lock("zarn");
+    // Keyed on the program name: the launcher starts the cloud client by its
+    // file name and passes no option that would tell the two apart.
+    const bool cloud = std::filesystem::path(argv[0]).filename() == "zarncloud.exe";
+    const std::string program = cloud ? "zarncloud.exe" : "zarn.exe";
+    platform::InstanceLock lock(cloud ? "ZOZEZUZA" : "zarn");
     if (!lock.Owned()) {
-        std::fputs("zarn.exe is already running\n", stderr);
+        std::fprintf(stderr, "%s is already running\n", program.c_str());
         return 1;
     }
     for (const std::string& line : lines)
@@ -35,9 +41,11 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     QWidget window;
-    window.setWindowTitle(QStringLiteral("zarn.exe (demo game)"));
+    window.setWindowTitle(QString::fromStdString(program) +
+                          (cloud ? QStringLiteral(" (demo cloud client)") : QStringLiteral(" (demo game)")));
     auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(QStringLiteral("The launcher started the game like this:")));
+    layout->addWidget(new QLabel(cloud ? QStringLiteral("The launcher started the cloud client like this:")
+                                       : QStringLiteral("The launcher started the game like this:")));
     auto* list = new QListWidget;
     for (const std::string& line : lines)
         list->addItem(QString::fromStdString(line));

@@ -117,6 +117,7 @@ TEST_F(DemoScript, ServesTheManagementFileAndAPatchListWhoseFilesMatchIt)
 
     const std::string install = servers["INSTALL_DIR"];
     EXPECT_EQ(ReadWholeFile(install + "/zarn.exe"), ReadWholeFile(ZARNFAKEGAME_PATH));
+    EXPECT_EQ(ReadWholeFile(install + "/zarncloud.exe"), ReadWholeFile(ZARNFAKEGAME_PATH));
     EXPECT_NE(ReadWholeFile(install + "/zarnlauncher_config.txt").find("PatchServerHostName=" + patchUrl + "\n"),
               std::string::npos);
     std::string authHost = servers["AUTH_URL"].substr(std::string("https://").size());

@@ -15,10 +15,11 @@ TEST(SkinList, ReadsEntriesAndSkipsCommentsAndBlankLines)
         "198\t520\t174\tbackground\tお知らせ\tNotice\r\n"
         "291\t116\t40\tnormal\tOK\tOK\n"
         "290\t4\t4\tnormal\t\t\n"
+        "467\t804\t560\tpanel\t設定ページ\tSettings Page\n"
         "176\t116\t40\tpressed\tキャンセル\tCancel");
 
     EXPECT_TRUE(list.Errors().empty());
-    ASSERT_EQ(list.Entries().size(), 4u);
+    ASSERT_EQ(list.Entries().size(), 5u);
     const SkinEntry& background = list.Entries()[0];
     EXPECT_EQ(background.number, 198);
     EXPECT_EQ(background.width, 520);
@@ -30,6 +31,7 @@ TEST(SkinList, ReadsEntriesAndSkipsCommentsAndBlankLines)
     EXPECT_EQ(list.Find(290)->englishLabel, "");
     EXPECT_EQ(list.Find(176)->englishLabel, "Cancel");
     EXPECT_EQ(list.Find(176)->role, SkinRole::Pressed);
+    EXPECT_EQ(list.Find(467)->role, SkinRole::Panel);
     EXPECT_EQ(list.Find(999), nullptr);
 }
 

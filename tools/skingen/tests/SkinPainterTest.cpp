@@ -33,6 +33,44 @@ TEST(SkinPainter, PaintsAtTheListedSizeUnlessAButtonLabelCannotBeRead)
     }
 }
 
+namespace {
+
+// Backgrounds shade from top to bottom only, so a row inside the frame is one
+// colour unless text crosses it.
+bool RowIsPlain(const QImage& image, int y)
+{
+    for (int x = 3; x < image.width() - 3; ++x) {
+        if (image.pixel(x, y) != image.pixel(3, y))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(SkinPainter, PanelsLeaveTheAreaTheirControlsCoverWithoutText)
+{
+    const struct {
+        SkinEntry entry;
+        int row;
+        bool plain;
+        const char* why;
+    } cases[] = {
+        {{462, 868, 720, SkinRole::Background, "設定（右）", "Settings (right)"}, 360, false, "title of a window"},
+        {{462, 868, 720, SkinRole::Panel, "設定（右）", "Settings (right)"}, 360, true, "no title behind controls"},
+        {{467, 804, 560, SkinRole::Panel, "設定ページ", "Settings Page"}, 11, false, "caption in a wide band"},
+        {{441, 300, 34, SkinRole::Background, "アカウント", "Account"}, 4, false, "caption of a frame"},
+        {{441, 300, 34, SkinRole::Panel, "アカウント", "Account"}, 4, true, "no caption under a field"},
+    };
+    const SkinPainter painter(DialogFonts::Font(11));
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.why);
+        const QImage image = painter.Paint(test.entry, QString::fromStdString(test.entry.label));
+        ASSERT_EQ(image.size(), QSize(test.entry.width, test.entry.height));
+        EXPECT_EQ(RowIsPlain(image, test.row), test.plain);
+    }
+}
+
 TEST(SkinPainter, TheLabelIsWhatTellsTwoPaintingsApart)
 {
     const SkinPainter painter(DialogFonts::Font(11));

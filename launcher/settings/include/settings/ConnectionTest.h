@@ -55,6 +55,8 @@ private:
 
     mutable std::mutex lock_;
     bool finished_ = false;
+    // Set by the destructor: the cancellation it causes reports nothing.
+    bool closing_ = false;
     int textNumber_ = kTestingText;
     int64_t errorCode_ = 0;
 

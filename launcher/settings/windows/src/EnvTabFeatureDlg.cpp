@@ -15,25 +15,35 @@ EnvTabFeatureDlg::EnvTabFeatureDlg(KelSetting& settings, bool overseas, FeatureP
 {
     PreparePage(*this, kTemplate);
 
-    connect(AddButton(1036, 530, {28, 24, 300, 36}), &QPushButton::clicked, this,
+    PlaceNote(this, 0, 532, {28, 12, 700, 24});
+    connect(AddButton(1036, 530, {28, 40, 300, 36}), &QPushButton::clicked, this,
             [this] { RunAction(actions_.internetProperties); });
-    connect(AddButton(1044, 531, {348, 24, 200, 36}), &QPushButton::clicked, this,
+    connect(AddButton(1044, 531, {348, 40, 200, 36}), &QPushButton::clicked, this,
             [this] { RunAction(actions_.connectionTest); });
 
-    download_ = PlaceControl<QComboBox>(this, 1139, {28, 96, 560, 30});
+    PlaceNote(this, 0, 614, {28, 96, 700, 24});
+    download_ = PlaceControl<QComboBox>(this, 1139, {28, 122, 560, 30});
     for (const int text : {628, 629})
         download_->addItem(TableText(text));
     download_->setEnabled(!overseas);
     connect(download_, &QComboBox::activated, this, [this](int index) { logic_.ChooseDownload(index); });
+    // The note that the choice's "※１" points to.
+    PlaceNote(this, 0, 625, {28, 156, 700, 36});
 
-    padBackground_ = PlaceControl<QCheckBox>(this, 1130, {28, 160, 700, 30});
+    PlaceNote(this, 0, 616, {28, 204, 700, 24});
+    padBackground_ = PlaceControl<QCheckBox>(this, 1130, {28, 230, 700, 30});
     padBackground_->setText(TableText(615));
     connect(padBackground_, &QCheckBox::clicked, this, [this](bool use) { logic_.SetPadBackgroundUse(use); });
 
-    connect(AddButton(1032, 553, {28, 232, 240, 36}), &QPushButton::clicked, this, [this] { Export(); });
-    connect(AddButton(1033, 555, {288, 232, 240, 36}), &QPushButton::clicked, this, [this] { Import(); });
-    connect(AddButton(1061, 557, {28, 300, 300, 36}), &QPushButton::clicked, this,
+    connect(AddButton(1032, 553, {28, 282, 240, 36}), &QPushButton::clicked, this, [this] { Export(); });
+    PlaceNote(this, 0, 552, {288, 282, 440, 36});
+    connect(AddButton(1033, 555, {28, 326, 240, 36}), &QPushButton::clicked, this, [this] { Import(); });
+    PlaceNote(this, 0, 554, {288, 326, 440, 36});
+    connect(AddButton(1061, 557, {28, 370, 240, 36}), &QPushButton::clicked, this,
             [this] { RunAction(actions_.environmentReport); });
+    PlaceNote(this, 0, 556, {288, 370, 440, 36});
+
+    PlaceNote(this, 0, 626, {28, 430, 700, 24});
     Refresh();
 }
 

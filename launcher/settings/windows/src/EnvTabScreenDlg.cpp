@@ -23,28 +23,28 @@ EnvTabScreenDlg::EnvTabScreenDlg(KelSetting& settings, int monitorCount, QWidget
 {
     PreparePage(*this, kTemplate);
 
-    PlaceControl<QGroupBox>(this, 0, {16, 8, 720, 76})->setTitle(Caption("ウインドウモード", "Window Mode"));
-    windowMode_ = PlaceControl<QRadioButton>(this, 1045, {40, 40, 300, 28});
-    windowMode_->setText(Caption("ウインドウモード表示", "Window mode"));
-    virtualFullScreen_ = PlaceControl<QRadioButton>(this, 1047, {360, 40, 340, 28});
-    virtualFullScreen_->setText(Caption("仮想フルスクリーン表示", "Virtual full screen"));
+    PlaceControl<QGroupBox>(this, 0, {16, 8, 720, 96})->setTitle(TableText(540));
+    windowMode_ = PlaceControl<QRadioButton>(this, 1045, {40, 36, 300, 28});
+    windowMode_->setText(TableText(541));
+    virtualFullScreen_ = PlaceControl<QRadioButton>(this, 1047, {360, 36, 340, 28});
+    virtualFullScreen_->setText(TableText(542));
+    PlaceNote(this, 0, 544, {40, 66, 680, 32});
 
-    PlaceControl<QLabel>(this, 1091, {28, 116, 150, 28})->setText(TableText(117));
-    monitors_ = PlaceControl<QComboBox>(this, 1033, {190, 116, 120, 28});
+    PlaceControl<QLabel>(this, 1091, {28, 120, 150, 28})->setText(TableText(117));
+    monitors_ = PlaceControl<QComboBox>(this, 1033, {190, 120, 120, 28});
     Fill(*monitors_, logic_.MonitorTexts());
+    PlaceNote(this, 0, 545, {330, 120, 400, 28});
 
-    PlaceControl<QGroupBox>(this, 0, {16, 192, 720, 116})->setTitle(Caption("画面サイズ", "Screen Size"));
-    sizes_ = PlaceControl<QComboBox>(this, 1029, {40, 224, 260, 28});
+    PlaceControl<QGroupBox>(this, 0, {16, 168, 720, 116})->setTitle(TableText(543));
+    sizes_ = PlaceControl<QComboBox>(this, 1029, {40, 200, 260, 28});
     Fill(*sizes_, ScreenPageLogic::SizeTexts());
-    auto* notice = PlaceControl<QLabel>(this, 1131, {40, 260, 680, 40});
-    notice->setWordWrap(true);
-    notice->setText(TableText(620));
+    PlaceNote(this, 1131, 620, {40, 236, 680, 40});
 
-    PlaceControl<QGroupBox>(this, 0, {16, 324, 720, 76})
-        ->setTitle(Caption("文字の大きさ（『ZARN』ブロック専用）", "Text Size (ZARN block only)"));
-    interfaceSizes_ = PlaceControl<QComboBox>(this, 1030, {40, 356, 320, 28});
+    PlaceControl<QGroupBox>(this, 0, {16, 300, 720, 104})->setTitle(TableText(546));
+    interfaceSizes_ = PlaceControl<QComboBox>(this, 1030, {40, 332, 320, 28});
     for (const int text : {130, 131, 132, 618, 619})
         interfaceSizes_->addItem(TableText(text));
+    PlaceNote(this, 0, 547, {40, 366, 680, 32});
 
     connect(windowMode_, &QRadioButton::clicked, this, [this] { ChooseMode(ScreenPageLogic::kWindowMode); });
     connect(virtualFullScreen_, &QRadioButton::clicked, this,

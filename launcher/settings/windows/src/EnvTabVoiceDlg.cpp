@@ -15,27 +15,27 @@ struct VolumeControls {
     int bar;
     int label;
     int group;
-    const char* japanese;
-    const char* english;
+    int title;
 };
 
 constexpr VolumeControls kVolumes[] = {
-    {1031, 1048, 1076, "BGM音量", "Music Volume"},
-    {1032, 1049, 1077, "SE音量", "Sound Effects Volume"},
-    {1033, 1050, 1078, "ボイス音量", "Voice Volume"},
-    {1056, 1058, 1079, "ゲーム内再生動画音量", "In-game Movie Volume"},
+    {1031, 1048, 1076, 560},
+    {1032, 1049, 1077, 561},
+    {1033, 1050, 1078, 562},
+    {1056, 1058, 1079, 563},
 };
 
-// An ON / OFF pair in its group; ON is index 0.
-std::array<QRadioButton*, 2> RadioPair(QWidget* page, int group, int on, int off, const QRect& rect,
-                                       const QString& title)
+// An ON / OFF pair in its group, ON at index 0, with a note on what it does.
+std::array<QRadioButton*, 2> RadioPair(QWidget* page, int group, int on, int off, const QRect& rect, int title,
+                                       int note)
 {
     auto* box = PlaceControl<QGroupBox>(page, group, rect);
-    box->setTitle(title);
-    std::array<QRadioButton*, 2> pair{PlaceControl<QRadioButton>(box, on, {24, 28, 120, 28}),
-                                      PlaceControl<QRadioButton>(box, off, {160, 28, 120, 28})};
+    box->setTitle(TableText(title));
+    std::array<QRadioButton*, 2> pair{PlaceControl<QRadioButton>(box, on, {24, 28, 100, 28}),
+                                      PlaceControl<QRadioButton>(box, off, {136, 28, 100, 28})};
     pair[0]->setText("ON");
     pair[1]->setText("OFF");
+    PlaceNote(box, 0, note, {248, 24, rect.width() - 264, 36});
     return pair;
 }
 
@@ -49,7 +49,7 @@ EnvTabVoiceDlg::EnvTabVoiceDlg(KelSetting& settings, QWidget* parent) : QWidget(
         const VolumeControls& controls = kVolumes[i];
         const int top = 8 + static_cast<int>(i) * 80;
         PlaceControl<QGroupBox>(this, controls.group, {16, top, 720, 68})
-            ->setTitle(Caption(controls.japanese, controls.english));
+            ->setTitle(TableText(controls.title));
         bars_[i] = PlaceControl<QSlider>(this, controls.bar, {40, top + 30, 560, 28});
         bars_[i]->setOrientation(Qt::Horizontal);
         bars_[i]->setRange(VoicePageLogic::kVolumeMin, VoicePageLogic::kVolumeMax);
@@ -58,9 +58,8 @@ EnvTabVoiceDlg::EnvTabVoiceDlg(KelSetting& settings, QWidget* parent) : QWidget(
         connect(bars_[i], &QSlider::valueChanged, this, [this] { OnVolumeMoved(); });
     }
 
-    surround_ = RadioPair(this, 1080, 1027, 1028, {16, 332, 720, 68}, Caption("サラウンド設定", "Surround Sound"));
-    globalFocus_ = RadioPair(this, 1081, 1029, 1030, {16, 412, 720, 68},
-                             Caption("グローバルフォーカスサウンド設定", "Sound in the Background"));
+    surround_ = RadioPair(this, 1080, 1027, 1028, {16, 332, 720, 68}, 564, 566);
+    globalFocus_ = RadioPair(this, 1081, 1029, 1030, {16, 412, 720, 68}, 565, 567);
     globalFocus_[0]->parentWidget()->hide();
     for (int index : {VoicePageLogic::kOn, VoicePageLogic::kOff}) {
         connect(surround_[static_cast<size_t>(index)], &QRadioButton::clicked, this,

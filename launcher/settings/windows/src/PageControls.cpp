@@ -1,6 +1,9 @@
 #include "PageControls.h"
 
+#include <QLabel>
 #include <QPalette>
+
+#include "SettingsTexts.h"
 
 #include "settingswindows/CDialogFrame.h"
 #include "toolkit/DialogFonts.h"
@@ -18,4 +21,12 @@ void PreparePage(QWidget& page, int templateNumber)
             palette.setColor(group, role, SkinnedDialog::TextColor());
     }
     page.setPalette(palette);
+}
+
+QLabel* PlaceNote(QWidget* page, int id, int textNumber, const QRect& rect)
+{
+    auto* note = PlaceControl<QLabel>(page, id, rect);
+    note->setWordWrap(true);
+    note->setText(TableText(textNumber));
+    return note;
 }

@@ -12,6 +12,12 @@
 void PreparePage(QWidget& page, int templateNumber);
 
 // A new control of `page` named `id` (0: unnamed) at `rect`.
+class QLabel;
+
+// A wrapping label of `page` named `id` (0: unnamed) at `rect`, showing text
+// `textNumber` of the table.
+QLabel* PlaceNote(QWidget* page, int id, int textNumber, const QRect& rect);
+
 template <typename Control>
 Control* PlaceControl(QWidget* page, int id, const QRect& rect)
 {

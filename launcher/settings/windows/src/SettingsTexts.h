@@ -2,8 +2,5 @@
 
 #include <QString>
 
-// Texts of the settings windows: from the launcher's text table by number,
-// or a caption of the windows themselves in the language of the loaded
-// texts (English with the overseas bundle).
+// Texts of the settings windows, from the launcher's text table by number.
 QString TableText(int number);
-QString Caption(const char* japanese, const char* english);

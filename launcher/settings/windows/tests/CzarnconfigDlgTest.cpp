@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -447,6 +448,83 @@ TEST_F(SettingsDialog, EditionDecidesWhatCanBeChanged)
         EXPECT_EQ(list->currentIndex(), 1) << "shown in every edition";
         EXPECT_EQ(list->isEnabled(), !c.overseas);
         EXPECT_EQ(dialog->Button(CzarnconfigDlg::kFeatureTab)->isEnabled(), !c.bareMode);
+    }
+}
+
+// The texts a page shows: labels, buttons and group titles.
+QStringList ShownTexts(QWidget& page)
+{
+    QStringList texts;
+    for (QWidget* child : page.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&page))
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(child))
+            texts << label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(child))
+            texts << button->text();
+        else if (auto* group = qobject_cast<QGroupBox*>(child))
+            texts << group->title();
+    }
+    return texts;
+}
+
+// Whether the whole text of `control` shows within its bounds.
+bool TextFits(QWidget& control)
+{
+    auto* label = qobject_cast<QLabel*>(&control);
+    if (label && label->wordWrap())
+        return label->heightForWidth(label->width()) <= label->height();
+    return control.sizeHint().width() <= control.width();
+}
+
+// A control by its identifier, or by its text when it has none.
+std::string Describe(QWidget& control)
+{
+    if (!control.objectName().isEmpty())
+        return control.objectName().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(&control))
+        return label->text().toStdString();
+    return control.metaObject()->className();
+}
+
+TEST_F(SettingsDialog, PagesShowTheirTextsWhollyAndWithoutOverlap)
+{
+    Open();
+    const struct {
+        QWidget* page;
+        std::vector<int> texts;
+    } pages[] = {
+        {dialog->ScreenPage(), {117, 540, 541, 542, 543, 544, 545, 546, 547, 620}},
+        {dialog->VoicePage(), {560, 561, 562, 563, 564, 566}},
+        {dialog->FeaturePage(), {530, 531, 532, 552, 553, 554, 555, 556, 557, 614, 615, 616, 625, 626}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.page->objectName().toStdString());
+        const QStringList shown = ShownTexts(*page.page);
+        for (const int number : page.texts) {
+            const QString text = QString::fromStdString(Texts().Text(number));
+            EXPECT_FALSE(text.isEmpty()) << number;
+            EXPECT_TRUE(shown.contains(text)) << number;
+        }
+
+        // Group boxes frame other controls; the controls themselves must not
+        // cover one another or leave the page.
+        std::vector<std::pair<QWidget*, QRect>> controls;
+        for (QWidget* child : page.page->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child) ||
+                                 qobject_cast<QComboBox*>(child) || qobject_cast<QSlider*>(child);
+            if (control && child->isVisibleTo(page.page))
+                controls.emplace_back(child, QRect(child->mapTo(page.page, QPoint(0, 0)), child->size()));
+        }
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const auto& [control, area] = controls[i];
+            EXPECT_TRUE(page.page->rect().contains(area)) << Describe(*control);
+            EXPECT_TRUE(TextFits(*control)) << Describe(*control);
+            for (size_t j = i + 1; j < controls.size(); ++j) {
+                EXPECT_FALSE(area.intersects(controls[j].second))
+                    << Describe(*control) << " / " << Describe(*controls[j].first);
+            }
+        }
     }
 }
 
