@@ -1,7 +1,9 @@
-// Stands in for the cloud client "zarncloud.exe" in tests. Like the client it
-// holds the lock "ZOZEZUZA" while it runs; it records its process id and its
-// arguments, one a line, in the file named as it was started + ".record",
-// and then waits to be ended (a minute at most, should a test forget it).
+// Stands in for the cloud client "zarncloud.exe" in tests. It records its
+// process id and its arguments, one a line, in the file named as it was
+// started + ".record"; then, once the file named as it was started + ".go"
+// exists (the test's say when its window is up), it holds the lock
+// "ZOZEZUZA" like the client and waits to be ended (a minute at most, should
+// a test forget it).
 
 #include <unistd.h>
 
@@ -16,11 +18,6 @@
 
 int main(int argc, char** argv)
 {
-    platform::InstanceLock lock("ZOZEZUZA");
-    if (!lock.Owned()) {
-        std::fputs("zarncloud.exe is already running\n", stderr);
-        return 1;
-    }
     const std::string record = std::string(argv[0]) + ".record";
     {
         std::ofstream out(record + ".part");
@@ -30,6 +27,18 @@ int main(int argc, char** argv)
     }
     // Whole or not at all: the test reads it as soon as it exists.
     std::filesystem::rename(record + ".part", record);
-    std::this_thread::sleep_for(std::chrono::minutes(1));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!std::filesystem::exists(std::string(argv[0]) + ".go")) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    platform::InstanceLock lock("ZOZEZUZA");
+    if (!lock.Owned()) {
+        std::fputs("zarncloud.exe is already running\n", stderr);
+        return 1;
+    }
+    std::this_thread::sleep_for(deadline - std::chrono::steady_clock::now());
     return 0;
 }

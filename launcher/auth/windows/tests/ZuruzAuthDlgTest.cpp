@@ -96,7 +96,13 @@ public:
         // Found the Windows way: in the current directory.
         here.emplace(launcherDirectory);
         fs::create_symlink(FAKE_CLOUD_CLIENT, launcherDirectory + GameLauncher::kCloudProgram);
+        // The stand-in client's window comes up at once unless a test holds it back.
+        OpenClientWindows();
     }
+
+    std::string ClientGate() const { return launcherDirectory + GameLauncher::kCloudProgram + ".go"; }
+    void OpenClientWindows() { std::ofstream{ClientGate()}; }
+    void HoldClientWindowsBack() { fs::remove(ClientGate()); }
 
     void TearDown() override
     {
@@ -234,11 +240,15 @@ TEST_P(CloudStarts, StartTheClientAndCloseOnceItRuns)
     Control<QCheckBox>("1101")->setChecked(true);
     if (start.server >= 0)
         Control<QComboBox>("1029")->setCurrentIndex(start.server);
+    HoldClientWindowsBack();
     ClickOk();
 
-    // Started, but its window is not there before the next tick.
+    // Started, but without its window the dialog waits.
+    ASSERT_TRUE(Until([&] { return !Record().empty(); }));
+    QTest::qWait(3 * CloudLoginLogic::kTimerMs);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(InputEnabled(), std::vector<bool>(6, false));
+    OpenClientWindows();
     ASSERT_TRUE(Until([&] { return !dialog->isVisible(); }));
     const Arguments record = Record();
     ASSERT_FALSE(record.empty());
