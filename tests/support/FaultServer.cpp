@@ -184,6 +184,7 @@ struct BodyPlan {
     std::size_t cut = std::string::npos;  // body bytes to send before the fault
     bool reset = false;
     int stallMs = 0;
+    int dripMs = 0;
     bool started = false;
     bool stalled = false;
     std::size_t stallAt = 0;
@@ -461,6 +462,7 @@ void FaultServer::Impl::Handle(const httplib::Request& request, httplib::Respons
             plan->reset = true;
         }
         plan->stallMs = behavior.stallMidBodyMs;
+        plan->dripMs = behavior.dripEveryMs;
     }
     if (behavior.omitContentLength) {
         // Chunked, so the client learns the length only from the end of the body.
@@ -474,7 +476,7 @@ void FaultServer::Impl::Handle(const httplib::Request& request, httplib::Respons
             });
         return;
     }
-    if (behavior.body.empty() || (plan->cut == std::string::npos && plan->stallMs <= 0)) {
+    if (behavior.body.empty() || (plan->cut == std::string::npos && plan->stallMs <= 0 && plan->dripMs <= 0)) {
         response.set_content(behavior.body, behavior.contentType);
         return;
     }
@@ -507,6 +509,11 @@ bool FaultServer::Impl::SendBody(BodyPlan& plan, std::size_t offset, std::size_t
         } else {
             stop = std::min(stop, plan.stallAt);
         }
+    }
+    if (plan.dripMs > 0) {
+        if (!Sleep(std::chrono::milliseconds(plan.dripMs)))
+            return false;
+        return sink.write(plan.body.data() + offset, 1);
     }
     const std::size_t count = std::min({kChunk, stop - offset, length});
     return sink.write(plan.body.data() + offset, count);

@@ -38,6 +38,8 @@ public:
         // Pauses before the status line, and after half the body. Stop() ends them.
         int stallBeforeHeadersMs = 0;
         int stallMidBodyMs = 0;
+        // Send the body one byte at a time, this far apart (a dripping server).
+        int dripEveryMs = 0;
         // When set, truncation, reset and stalls hit only the first N requests.
         std::optional<int> faultTimes{};
         // Answer Range requests with 206 (only when status is 200).

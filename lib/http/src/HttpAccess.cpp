@@ -188,7 +188,7 @@ void HttpAccess::SetHeaders(const std::string& headers)
 
 void HttpAccess::SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs)
 {
-    timeouts_ = {resolveMs, connectMs, sendMs, receiveMs};
+    timeouts_ = {resolveMs, connectMs, sendMs, receiveMs, timeouts_.totalMs};
 }
 
 void HttpAccess::Deliver(const sAccessInfo& record)
@@ -239,6 +239,8 @@ bool HttpAccess::Start(bool post)
     auto request =
         std::make_unique<platform::http::Request>(*connection_, post ? "POST" : "GET", parts->pathAndQuery);
     request->SetTimeouts(timeouts_);
+    if (bodyLimit_)
+        request->SetBodyLimit(*bodyLimit_);
 
     const bool extraHeaders = headers_.size() > 1;
     const bool async = session_->IsAsynchronous();

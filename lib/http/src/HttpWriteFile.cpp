@@ -69,7 +69,7 @@ void HttpWriteFile::SetTag(const char* text, size_t length)
 
 void HttpWriteFile::SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs)
 {
-    timeouts_ = {resolveMs, connectMs, sendMs, receiveMs};
+    timeouts_ = {resolveMs, connectMs, sendMs, receiveMs, timeouts_.totalMs};
 }
 
 bool HttpWriteFile::PrepareFile()
@@ -107,6 +107,9 @@ bool HttpWriteFile::Start()
         access_->SetCallback({});
     access_ = SharedPtr<HttpAccess>(new HttpAccess(session_, url_, kBufferSize));
     access_->SetTimeouts(timeouts_.resolveMs, timeouts_.connectMs, timeouts_.sendMs, timeouts_.receiveMs);
+    access_->SetDeadline(timeouts_.totalMs);
+    if (bodyLimit_)
+        access_->SetBodyLimit(*bodyLimit_);
 
     if (!session_->IsAsynchronous())
         return StartSynchronous();

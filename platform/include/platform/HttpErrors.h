@@ -25,6 +25,8 @@ enum HttpError : int {
     kErrorRedirectFailed = 12156,
     kErrorSecureFailure = 12175,
     kErrorChunkedEncodingHeaderSizeOverflow = 12184,
+    // The number WinHTTP gives a response beyond its size limit.
+    kErrorResponseTooLarge = 12184,
 };
 
 }  // namespace platform::http

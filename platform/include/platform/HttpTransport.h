@@ -31,12 +31,20 @@ namespace platform::http {
 // calling thread until it completes, and a failed step returns false with
 // platform::LastError() set to the WinHTTP error number.
 
+// A time-out of 0 means none, as in WinHTTP.
 struct Timeouts {
     int resolveMs = 5000;
     int connectMs = 5000;
     int sendMs = 30000;
+    // A progress time-out: the exchange ends with kErrorTimeout when fewer
+    // than kMinimumProgressBytes arrive within this period, so a server that
+    // drips a byte now and then cannot hold a transfer open for ever.
     int receiveMs = 30000;
+    // The whole exchange, from Send to the last byte.
+    int totalMs = 0;
 };
+
+inline constexpr uint64_t kMinimumProgressBytes = 1024;
 
 enum class Event {
     SendRequestComplete,
@@ -115,6 +123,9 @@ public:
     void SetTimeouts(const Timeouts& timeouts);
     // Header lines separated by CR LF, e.g. "Range: bytes=0-99".
     void AddHeaders(const std::string& lines);
+    // A response body longer than `maxBytes`, announced by Content-Length or
+    // received, ends the exchange with kErrorResponseTooLarge at once.
+    void SetBodyLimit(uint64_t maxBytes);
 
     bool Send(const std::string& body = {});
     bool ReceiveResponse();

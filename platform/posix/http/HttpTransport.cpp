@@ -83,6 +83,11 @@ void Request::AddHeaders(const std::string& lines)
     core_->AddHeaders(lines);
 }
 
+void Request::SetBodyLimit(uint64_t maxBytes)
+{
+    core_->SetBodyLimit(maxBytes);
+}
+
 bool Request::Send(const std::string& body)
 {
     if (!core_->StartSend(body))

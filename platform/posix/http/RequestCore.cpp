@@ -193,14 +193,18 @@ bool RequestCore::SetUpTransfer()
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, session_->UserAgent().c_str());
-    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    // A redirected POST would carry the password to wherever the answer
+    // points; the caller sees the redirect instead.
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, method_ == "POST" ? 0L : 1L);
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
     // Never follow from https down to http.
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kCurlBufferSize);
-    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::max(1, timeouts_.resolveMs) + std::max(1, timeouts_.connectMs)));
+    // 0 means no time-out; curl cannot tell resolving from connecting, so
+    // either one without a limit leaves only curl's own.
+    if (timeouts_.resolveMs > 0 && timeouts_.connectMs > 0)
+        curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.resolveMs + timeouts_.connectMs));
     curl_easy_setopt(easy_, CURLOPT_PROXY, proxy_.c_str());  // "" means direct
     if (auto bundle = session_->trustBundle()) {
         curl_blob blob{const_cast<char*>(bundle->data()), bundle->size(), CURL_BLOB_COPY};
@@ -253,7 +257,8 @@ void RequestCore::Begin()
         error_ = kErrorNotEnoughMemory;
     } else if (TransportRuntime::Instance().Add(shared_from_this(), easy_)) {
         inMulti_ = true;
-        NoteActivity();
+        begunAt_ = Clock::now();
+        RestartProgressWindow();
     } else {
         error_ = kErrorInternalError;
     }
@@ -336,7 +341,7 @@ void RequestCore::ResumeIfDrained()
     if (!paused_ || !inMulti_ || Available() >= kPendingLimit / 2)
         return;
     paused_ = false;
-    NoteActivity();
+    RestartProgressWindow();
     curl_easy_pause(easy_, CURLPAUSE_CONT);
 }
 
@@ -372,24 +377,45 @@ void RequestCore::OnTransferDone(CURLcode result)
 {
     inMulti_ = false;
     TransportRuntime::Instance().Remove(easy_);
-    if (result == CURLE_OK && headersDone_)
+    if (overLimit_)
+        error_ = kErrorResponseTooLarge;
+    else if (result == CURLE_OK && headersDone_)
         finished_ = true;
     else
         error_ = result == CURLE_OK ? kErrorInvalidServerResponse : WinHttpErrorFromCurl(result);
     Service();
 }
 
-RequestCore::Clock::time_point RequestCore::IdleDeadline() const
+void RequestCore::RestartProgressWindow()
 {
-    if (!inMulti_ || !connected_ || paused_)
+    progressWindowStart_ = Clock::now();
+    progressWindowBytes_ = 0;
+}
+
+void RequestCore::NoteProgress(uint64_t bytes)
+{
+    progressWindowBytes_ += bytes;
+    if (progressWindowBytes_ >= kMinimumProgressBytes)
+        RestartProgressWindow();
+}
+
+RequestCore::Clock::time_point RequestCore::Deadline() const
+{
+    if (!inMulti_)
         return Clock::time_point::max();
+    auto deadline = Clock::time_point::max();
+    if (timeouts_.totalMs > 0)
+        deadline = begunAt_ + std::chrono::milliseconds(timeouts_.totalMs);
+    // A paused transfer waits for its reader, not for the server.
     const int limit = uploadDone_ ? timeouts_.receiveMs : timeouts_.sendMs;
-    return lastActivity_ + std::chrono::milliseconds(std::max(1, limit));
+    if (connected_ && !paused_ && limit > 0)
+        deadline = std::min(deadline, progressWindowStart_ + std::chrono::milliseconds(limit));
+    return deadline;
 }
 
 void RequestCore::OnTick(Clock::time_point now)
 {
-    if (now >= IdleDeadline())
+    if (now >= Deadline())
         Fail(kErrorTimeout);
     else if (dirty_)
         Service();
@@ -429,8 +455,13 @@ size_t RequestCore::OnWrite(char* data, size_t size, size_t count, void* self)
                                 request->pending_.begin() + static_cast<std::ptrdiff_t>(request->pendingOffset_));
         request->pendingOffset_ = 0;
     }
+    request->bodyReceived_ += n;
+    if (request->ExceedsBodyLimit(request->bodyReceived_)) {
+        request->overLimit_ = true;
+        return 0;  // ends the transfer with a write error
+    }
     request->pending_.insert(request->pending_.end(), data, data + n);
-    request->NoteActivity();
+    request->NoteProgress(n);
     request->dirty_ = true;
     return n;
 }
@@ -440,7 +471,7 @@ size_t RequestCore::OnHeader(char* data, size_t size, size_t count, void* self)
     auto* request = static_cast<RequestCore*>(self);
     const size_t n = size * count;
     const std::string line(data, n);
-    request->NoteActivity();
+    request->NoteProgress(n);
     if (line.rfind("HTTP/", 0) == 0)
         request->headerLines_.clear();  // a new response begins
     request->headerLines_ += line;
@@ -457,19 +488,23 @@ size_t RequestCore::OnHeader(char* data, size_t size, size_t count, void* self)
         request->status_ = static_cast<int>(status);
         request->rawHeaders_ = request->headerLines_.substr(0, request->headerLines_.size() - line.size());
         request->contentLength_ = ParseContentLength(request->rawHeaders_);
+        // No need to receive what will be refused.
+        if (request->contentLength_ && request->ExceedsBodyLimit(*request->contentLength_)) {
+            request->overLimit_ = true;
+            return 0;
+        }
     }
     request->headersDone_ = true;
     request->dirty_ = true;
     return n;
 }
 
-int RequestCore::OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t total, curl_off_t uploaded)
+int RequestCore::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t total, curl_off_t uploaded)
 {
     auto* request = static_cast<RequestCore*>(self);
-    if (downloaded != request->lastDownloaded_ || uploaded != request->lastUploaded_) {
-        request->lastDownloaded_ = downloaded;
+    if (uploaded > request->lastUploaded_) {
+        request->NoteProgress(static_cast<uint64_t>(uploaded - request->lastUploaded_));
         request->lastUploaded_ = uploaded;
-        request->NoteActivity();
     }
     if (!request->uploadDone_ && request->connected_ && total > 0 && uploaded >= total)
         request->uploadDone_ = true;
@@ -484,7 +519,7 @@ int RequestCore::OnPrerequest(void* self, char*, char*, int, int)
         request->uploadDone_ = request->body_.empty();
         request->sent_ = true;
         request->dirty_ = true;
-        request->NoteActivity();
+        request->RestartProgressWindow();
     }
     return CURL_PREREQFUNC_OK;
 }

@@ -33,6 +33,7 @@ public:
     // cannot be taken at all.
     void SetCallback(Callback callback) { callback_ = std::move(callback); }
     void SetTimeouts(const Timeouts& timeouts) { timeouts_ = timeouts; }
+    void SetBodyLimit(uint64_t maxBytes) { bodyLimit_ = maxBytes; }
     void AddHeaders(const std::string& lines);
     bool StartSend(std::string body);
     bool RequestHeaders();
@@ -50,7 +51,8 @@ public:
     // Event thread.
     void OnTransferDone(CURLcode result);
     void OnTick(Clock::time_point now);
-    Clock::time_point IdleDeadline() const;
+    // When the transfer ends for lack of progress or by its overall time-out.
+    Clock::time_point Deadline() const;
 
     // Callback thread.
     void DrainNotifications();
@@ -67,11 +69,13 @@ private:
     void Answer(Notification notification);
     void ResumeIfDrained();
     uint64_t Available() const { return pending_.size() - pendingOffset_; }
-    void NoteActivity() { lastActivity_ = Clock::now(); }
+    void RestartProgressWindow();
+    void NoteProgress(uint64_t bytes);
+    bool ExceedsBodyLimit(uint64_t bytes) const { return bodyLimit_ && bytes > *bodyLimit_; }
 
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
-    static int OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t total, curl_off_t uploaded);
+    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t total, curl_off_t uploaded);
     static int OnPrerequest(void* self, char*, char*, int, int);
 
     const std::shared_ptr<SessionCore> session_;
@@ -81,6 +85,7 @@ private:
     // Set by the caller before Send.
     Callback callback_;
     Timeouts timeouts_;
+    std::optional<uint64_t> bodyLimit_;
     std::string extraHeaders_;
     std::string body_;
     std::string proxy_;
@@ -103,9 +108,13 @@ private:
     bool paused_ = false;
     bool connected_ = false;
     bool uploadDone_ = false;
-    curl_off_t lastDownloaded_ = 0;
     curl_off_t lastUploaded_ = 0;
-    Clock::time_point lastActivity_{};
+    // Bytes that arrived (or left) since the progress window opened.
+    Clock::time_point progressWindowStart_{};
+    uint64_t progressWindowBytes_ = 0;
+    Clock::time_point begunAt_{};
+    uint64_t bodyReceived_ = 0;
+    bool overLimit_ = false;
     std::vector<unsigned char> pending_;
     size_t pendingOffset_ = 0;
     std::string headerLines_;

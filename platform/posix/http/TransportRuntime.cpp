@@ -132,7 +132,7 @@ long TransportRuntime::NextWakeMs()
         wait = std::min(wait, curlWait);
     const auto now = RequestCore::Clock::now();
     for (auto& [easy, request] : active_) {
-        const auto deadline = request->IdleDeadline();
+        const auto deadline = request->Deadline();
         if (deadline == RequestCore::Clock::time_point::max())
             continue;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();

@@ -37,6 +37,10 @@ public:
     // Header lines, e.g. "Content-Type: application/json; charset=utf-8".
     void SetHeaders(const std::string& headers);
     void SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs);
+    // Bounds for later requests: the whole exchange (0: none) and the body's
+    // size (see platform::http::Request::SetBodyLimit).
+    void SetDeadline(int totalMs) { timeouts_.totalMs = totalMs; }
+    void SetBodyLimit(uint64_t maxBytes) { bodyLimit_ = maxBytes; }
 
     // Stops the running request; no final record follows.
     void Abort();
@@ -72,6 +76,7 @@ private:
     std::string headers_;
     std::unique_ptr<platform::http::Connection> connection_;
     platform::http::Timeouts timeouts_;
+    std::optional<uint64_t> bodyLimit_;
     uint32_t bufferSize_;
 
     Threadings::CriticalSection lock_;  // guards callback_ only

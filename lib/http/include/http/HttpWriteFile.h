@@ -67,6 +67,10 @@ public:
     void SetTag(const char* text, size_t length);
     void SetUserValue(int64_t value) { userValue_ = value; }
     void SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs);
+    // Bounds for later downloads: the whole exchange (0: none) and the file's
+    // size; a larger answer fails with kErrorResponseTooLarge.
+    void SetDeadline(int totalMs) { timeouts_.totalMs = totalMs; }
+    void SetBodyLimit(uint64_t maxBytes) { bodyLimit_ = maxBytes; }
 
     bool Start();
     int GetState() const { return state_.load(); }
@@ -94,6 +98,7 @@ private:
     SmartPointer::SharedPtr<Stream::Win32::Win32BinaryStreamWriter> writer_;
     Callback callback_;
     platform::http::Timeouts timeouts_;
+    std::optional<uint64_t> bodyLimit_;
     std::unique_ptr<Crypt::MD5> md5_;
     std::string md5Text_;
     char tag_[56] = {};
