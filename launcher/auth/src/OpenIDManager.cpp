@@ -13,6 +13,15 @@ namespace {
 
 constexpr int kLoginFailedError = 108;
 
+// Empties the shared URL; through a volatile pointer, so that the stores
+// reach the shared block.
+void Wipe(char16_t* sharedUrl)
+{
+    volatile char16_t* url = sharedUrl;
+    for (size_t i = 0; i < OpenIDManager::kUrlCharacters; ++i)
+        url[i] = u'\0';
+}
+
 }  // namespace
 
 OpenIDManager::OpenIDManager() : memory_(platform::SharedMemory::Open(kSharedMemoryName, kSharedMemorySize)) {}
@@ -50,6 +59,8 @@ void OpenIDManager::Start(int kind, ContinueButton continueButton)
     if (!memory_)
         return;
     std::atomic_ref<int32_t>(*SharedFlag()).store(0, std::memory_order_release);
+    // A callback nobody waited for is dropped, token and all.
+    Wipe(SharedUrl());
     if (browser_ && !url.empty())
         browser_->Run(url);
 }
@@ -75,7 +86,14 @@ std::string OpenIDManager::TakeSharedUrl()
     std::atomic_thread_fence(std::memory_order_acquire);
     std::u16string text(SharedUrl(), kUrlCharacters);
     text.resize(std::min(text.find(u'\0'), kUrlCharacters - 1));
-    return Utf16ToUtf8(text);
+    const std::string url = Utf16ToUtf8(text);
+    std::fill(text.begin(), text.end(), u'\0');
+    // Every process of the user can map the block: the token leaves it once
+    // read. A callback written in the meantime has raised the flag again
+    // and is left for the next poll.
+    if (std::atomic_ref<int32_t>(*SharedFlag()).load(std::memory_order_acquire) == 0)
+        Wipe(SharedUrl());
+    return url;
 }
 
 void OpenIDManager::Poll()

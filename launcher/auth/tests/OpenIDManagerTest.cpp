@@ -209,6 +209,34 @@ TEST_F(OpenIdHandOver, ASecondCallbackIsNotReadWhileTheWindowIsOpen)
     EXPECT_EQ(manager->Token(), "two");
 }
 
+// Any process of the user can map the block: a token must not stay there
+// once the launcher has it, nor after a start has dropped it unread.
+TEST_F(OpenIdHandOver, TheSharedMemoryKeepsNoTokenOnceReadOrDropped)
+{
+    const auto sharedText = [] {
+        const auto memory = platform::SharedMemory::Open(OpenIDManager::kSharedMemoryName,
+                                                         OpenIDManager::kSharedMemorySize);
+        const auto* url = static_cast<const char16_t*>(memory->Data());
+        return Utf16ToUtf8(std::u16string(url, url + OpenIDManager::kUrlCharacters));
+    };
+    const std::string wiped(OpenIDManager::kUrlCharacters, '\0');
+
+    StartLogin(OpenIDManager::kLine);
+    manager->BrowserDestroyed();
+    Callback("cis-oidc://cb?result=0&authToken=SECRET-1");
+    ASSERT_NE(sharedText().find("SECRET-1"), std::string::npos);
+    manager->Poll();
+    ASSERT_EQ(manager->Token(), "SECRET-1");
+    EXPECT_EQ(sharedText(), wiped);
+
+    manager->ConsumeToken();
+    Callback("cis-oidc://cb?result=0&authToken=SECRET-2");  // nobody waits for it
+    manager->Poll();
+    EXPECT_NE(sharedText().find("SECRET-2"), std::string::npos) << "kept for the next start";
+    StartLogin(OpenIDManager::kTwitter);
+    EXPECT_EQ(sharedText(), wiped);
+}
+
 TEST_F(OpenIdHandOver, LongUrlsAreCutToTheSharedBuffer)
 {
     StartLogin(OpenIDManager::kLine);
