@@ -2,6 +2,7 @@
 
 #include "auth/AuthError.h"
 #include "otplogic/RtfReader.h"
+#include "WebAddress.h"
 #include "platform/Desktop.h"
 
 namespace {
@@ -75,5 +76,8 @@ void OtpDialogLogic::OnTimer()
 
 void OtpDialogLogic::OpenLink(const std::string& link)
 {
+    // The notice only makes web links; nothing else goes to the desktop.
+    if (!IsWebAddress(link))
+        return;
     platform::OpenWithDesktop(link);
 }

@@ -165,8 +165,10 @@ bool RtfParser::CloseGroup()
     if (closing == Destination::FieldInstruction && Current().destination != Destination::FieldInstruction &&
         !fields_.empty())
         fields_.back().target = HyperlinkTarget(fields_.back().instruction);
-    while (!fields_.empty() && fields_.back().depth > groups_.size())
+    while (!fields_.empty() && fields_.back().depth > groups_.size()) {
         fields_.pop_back();
+        builder_.EndLink();
+    }
     return groups_.size() > 1;
 }
 

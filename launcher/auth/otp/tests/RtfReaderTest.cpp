@@ -117,12 +117,12 @@ TEST(RtfReader, UnicodeCharactersAndTheirStandIns)
 TEST(RtfReader, LinksFromFieldsAndFromAddressesInTheText)
 {
     ExpectNotices({
-        {"HYPERLINK field",
-         R"({\rtf1 See {\field{\*\fldinst{HYPERLINK "https://example.com/otp"}}{\fldrslt{\ul here}}} now.})",
-         {{"See ", ""}, {"here", "https://example.com/otp"}, {" now.", ""}}},
+        {"HYPERLINK field showing its address",
+         R"({\rtf1 See {\field{\*\fldinst{HYPERLINK "https://example.com/otp"}}{\fldrslt{\ul https://example.com/otp}}} now.})",
+         {{"See ", ""}, {"https://example.com/otp", "https://example.com/otp"}, {" now.", ""}}},
         {"HYPERLINK with an anchor and a tip",
-         R"({\rtf1{\field{\*\fldinst HYPERLINK "http://a.example/p" \\o "tip" \\l "sec"}{\fldrslt Go}}})",
-         {{"Go", "http://a.example/p#sec"}}},
+         R"({\rtf1{\field{\*\fldinst HYPERLINK "http://a.example/p" \\o "tip" \\l "sec"}{\fldrslt http://a.example/p#sec}}})",
+         {{"http://a.example/p#sec", "http://a.example/p#sec"}}},
         {"HYPERLINK to something other than the web stays text",
          R"({\rtf1{\field{\*\fldinst HYPERLINK "mailto:a@b.example"}{\fldrslt mail}}})", Plain("mail")},
         {"other fields show their result",
@@ -144,6 +144,41 @@ TEST(RtfReader, LinksFromFieldsAndFromAddressesInTheText)
         {"scheme in any case", R"({\rtf1 HTTPS://A.EXAMPLE})", {{"HTTPS://A.EXAMPLE", "HTTPS://A.EXAMPLE"}}},
         {"not inside a word, not without a host", R"({\rtf1 xhttp://a.example http:// ftp://b.example})",
          Plain("xhttp://a.example http:// ftp://b.example")},
+    });
+}
+
+// A field's text may claim anything; only the address it opens can be
+// clicked, and the player sees that address.
+TEST(RtfReader, HyperlinkFieldsShowWhereTheyGo)
+{
+    const auto field = [](const std::string& target, const std::string& shown) {
+        return R"({\field{\*\fldinst HYPERLINK ")" + target + R"("}{\fldrslt )" + shown + "}}";
+    };
+    ExpectNotices({
+        {"other text shows the address after it",
+         R"({\rtf1 See )" + field("https://example.com/otp", R"({\ul here})") + " now.}",
+         {{"See here (", ""}, {"https://example.com/otp", "https://example.com/otp"}, {") now.", ""}}},
+        {"an address that is not the target opens only itself",
+         "{\\rtf1 " + field("https://evil.example/", "https://players.example/") + "}",
+         {{"https://players.example/", "https://players.example/"},
+          {" (", ""},
+          {"https://evil.example/", "https://evil.example/"},
+          {")", ""}}},
+        {"the address with spaces around it",
+         "{\\rtf1 " + field("https://example.com/otp", " https://example.com/otp ") + "}",
+         {{" https://example.com/otp ", "https://example.com/otp"}}},
+        {"the address differing in case is other text",
+         "{\\rtf1 " + field("https://example.com/OTP", "https://example.com/otp") + "}",
+         {{"https://example.com/otp", "https://example.com/otp"},
+          {" (", ""},
+          {"https://example.com/OTP", "https://example.com/OTP"},
+          {")", ""}}},
+        {"two fields to one address each show it",
+         "{\\rtf1 " + field("https://a.example/", "one") + field("https://a.example/", "two") + "}",
+         {{"one (", ""}, {"https://a.example/", "https://a.example/"}, {")two (", ""},
+          {"https://a.example/", "https://a.example/"}, {")", ""}}},
+        {"a field with no text shows nothing to click",
+         "{\\rtf1 a" + field("https://a.example/", "") + "b}", Plain("ab")},
     });
 }
 
