@@ -188,8 +188,12 @@ std::vector<std::pair<std::string, std::string>> ListFilesRecursively(const std:
 
 std::optional<std::string> SafeRelativePath(const std::string& name)
 {
-    if (name.empty() || name.find(':') != std::string::npos || name.find('\0') != std::string::npos)
+    if (name.empty() || name.find(':') != std::string::npos)
         return std::nullopt;
+    // Control characters (NUL, ESC, DEL, ...) have no place in a file name.
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F)
+            return std::nullopt;
     std::string path = name;
     for (char& c : path)
         if (c == '\\')

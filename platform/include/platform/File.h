@@ -6,6 +6,10 @@
 
 namespace platform {
 
+namespace detail {
+struct FileHandleAccess;
+}
+
 // An open file read and written at explicit offsets. There is no shared file
 // pointer, so one handle may serve several threads at different positions.
 // Failures return false, -1 or nothing and set LastError().
@@ -44,6 +48,8 @@ public:
     void Close();
 
 private:
+    // Lets the confined-path code hand out the handles it opened.
+    friend struct detail::FileHandleAccess;
     explicit File(int handle) : handle_(handle) {}
     int handle_ = -1;
 };
