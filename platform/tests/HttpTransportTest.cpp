@@ -15,6 +15,7 @@
 #include "platform/HttpErrors.h"
 #include "platform/HttpTransport.h"
 #include "support/ChildProcess.h"
+#include "support/FaultServer.h"
 #include "support/FreePort.h"
 #include "support/NginxServer.h"
 #include "support/ScopedEnvironment.h"
@@ -39,18 +40,27 @@ struct Exchange {
     bool eventAfterClosing = false;
 };
 
+// What a bounded exchange sets beyond the defaults.
+struct Bounds {
+    Timeouts timeouts{};
+    std::optional<uint64_t> bodyLimit{};
+    std::string method = "GET";
+};
+
 Exchange RunExchange(const Session& session, bool secure, uint16_t port, const std::string& path,
-             const std::string& headers = {}, uint64_t readSize = 4096, const Timeouts& timeouts = {},
+             const std::string& headers = {}, uint64_t readSize = 4096, const Bounds& bounds = {},
              const std::string& host = "127.0.0.1")
 {
     Connection connection(session, secure, host, port);
-    Request request(connection, "GET", path);
+    Request request(connection, bounds.method, path);
     Exchange result;
     std::vector<char> buffer(readSize);
     uint64_t asked = 0;
     std::promise<void> closed;
     std::mutex lock;
-    request.SetTimeouts(timeouts);
+    request.SetTimeouts(bounds.timeouts);
+    if (bounds.bodyLimit)
+        request.SetBodyLimit(*bounds.bodyLimit);
     request.AddHeaders(headers);
     request.SetCallback([&](const Notification& n) {
         std::lock_guard guard(lock);
@@ -88,7 +98,7 @@ Exchange RunExchange(const Session& session, bool secure, uint16_t port, const s
             break;
         }
     });
-    EXPECT_TRUE(request.Send());
+    EXPECT_TRUE(request.Send(bounds.method == "POST" ? "secret=1" : ""));
     EXPECT_EQ(closed.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
     std::lock_guard guard(lock);
     return result;
@@ -200,6 +210,66 @@ TEST_F(Transport, NetworkFailuresCarryWinHttpNumbers)
         EXPECT_EQ(result.closings, 1) << c.name;
         EXPECT_EQ(result.events.front(), Event::RequestError) << c.name;
     }
+}
+
+// A server that sends too much, drips or never ends cannot hold a transfer,
+// and "no time-out" really means none.
+TEST_F(Transport, BoundsEndMisbehavingTransfers)
+{
+    using testsupport::FaultServer;
+    FaultServer server;
+    const std::string huge(20u << 20, 'x');
+    server.SetRoute("/announced", FaultServer::Behavior{.body = huge});
+    server.SetRoute("/chunked", FaultServer::Behavior{.body = huge, .omitContentLength = true});
+    server.SetRoute("/drip", FaultServer::Behavior{.body = std::string(400, 'd'), .dripEveryMs = 200});
+    server.SetRoute("/slow-start", FaultServer::Behavior{.body = "late", .stallBeforeHeadersMs = 1500});
+    server.SetRoute("/exact", FaultServer::Behavior{.body = "0123456789"});
+    Session session(Session::Mode::Asynchronous, false);
+
+    const Timeouts none{0, 0, 0, 0, 0};
+    const Timeouts progress{5000, 5000, 1000, 1000, 0};
+    const Timeouts overall{5000, 5000, 0, 0, 800};
+    const struct {
+        const char* name;
+        const char* path;
+        Bounds bounds;
+        int error;
+        std::string body;
+    } cases[] = {
+        {"announced body over the limit", "/announced", {.bodyLimit = 10}, kErrorResponseTooLarge, ""},
+        {"chunked body over the limit", "/chunked", {.bodyLimit = 10}, kErrorResponseTooLarge, ""},
+        {"body of exactly the limit", "/exact", {.bodyLimit = 10}, 0, "0123456789"},
+        {"a byte now and then is no progress", "/drip", {.timeouts = progress}, kErrorTimeout, ""},
+        {"the overall deadline ends a slow answer", "/slow-start", {.timeouts = overall}, kErrorTimeout, ""},
+        {"time-outs of 0 wait as long as it takes", "/slow-start", {.timeouts = none}, 0, "late"},
+    };
+    for (const auto& c : cases) {
+        const Exchange result = RunExchange(session, false, server.Port(), c.path, {}, 4096, c.bounds);
+        EXPECT_EQ(result.error, c.error) << c.name;
+        EXPECT_EQ(result.closings, 1) << c.name;
+        if (c.error == 0)
+            EXPECT_EQ(result.body, c.body) << c.name;
+        else
+            EXPECT_LE(result.body.size(), 10u) << c.name << ": nothing beyond the limit reaches the reader";
+    }
+}
+
+// A redirected POST would carry its body (a password) to another server.
+TEST_F(Transport, PostDoesNotFollowRedirects)
+{
+    using testsupport::FaultServer;
+    FaultServer server;
+    FaultServer elsewhere;
+    server.SetRoute("/auth", FaultServer::Behavior{
+                                 .status = 307, .body = "moved", .extraHeaders = {{"Location", elsewhere.Url("/auth")}}});
+    elsewhere.SetRoute("/auth", FaultServer::Behavior{.body = "{}"});
+    Session session(Session::Mode::Asynchronous, false);
+
+    const Exchange result = RunExchange(session, false, server.Port(), "/auth", {}, 4096, {.method = "POST"});
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(result.status, 307);
+    EXPECT_EQ(elsewhere.TotalRequests(), 0u);
+    EXPECT_EQ(server.LastBody("/auth"), "secret=1");
 }
 
 TEST_F(Transport, HttpsVerifiesCertificatesAndTrustsTheExtraBundle)

@@ -6,6 +6,10 @@
 namespace {
 constexpr int kSynchronous = 0;
 constexpr int kTimeoutMs = 30000;
+// These are small text files; start-up waits for them on the window thread,
+// so a server that sends for ever or without end must not hold it.
+constexpr uint64_t kMaxFileBytes = 4u << 20;
+constexpr int kDeadlineMs = 60000;
 }  // namespace
 
 bool FetchToDocuments(const std::string& dataDirectory, const std::string& url, const std::string& fileName,
@@ -16,6 +20,8 @@ bool FetchToDocuments(const std::string& dataDirectory, const std::string& url, 
     Mirev::SmartPointer::SharedPtr<Mirev::Http::HttpSession> session(new Mirev::Http::HttpSession(kSynchronous, false));
     HttpWriteFile writer(session, url, localPath);
     writer.SetTimeouts(kTimeoutMs, kTimeoutMs, kTimeoutMs, kTimeoutMs);
+    writer.SetDeadline(kDeadlineMs);
+    writer.SetBodyLimit(kMaxFileBytes);
     const bool written = writer.Start();
     const int code = static_cast<int>(writer.GetErrorCode());
     if (errorCode)

@@ -59,3 +59,23 @@ TEST(DocumentsFetch, BrokenBodyAndFullDiskAreToldApart)
     EXPECT_EQ(ui.messages[1].errorCode, 106);
     EXPECT_EQ(ui.messages[1].text, Texts().Text(406) + "\n" + data / "whole.bin" + "\n[No.106]");
 }
+
+// The management and version files are small; an endless answer is refused
+// as soon as it passes the cap, not after filling the disk.
+TEST(DocumentsFetch, RefusesAnAnswerBeyondTheCap)
+{
+    TemporaryDirectory data;
+    FaultServer server;
+    FaultServer::Behavior endless;
+    endless.body = std::string(40u << 20, 'm');
+    endless.omitContentLength = true;
+    server.SetRoute("/management_beta.txt", endless);
+    testui::RecordingUi ui;
+
+    int code = 0;
+    EXPECT_FALSE(FetchToDocuments(data.Path() + "/", server.Url("management_beta.txt"), "management_beta.txt", &code));
+    EXPECT_EQ(code, 12184);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].errorCode, 103);
+    EXPECT_LE(testsupport::ReadWholeFile(data / "management_beta.txt").size(), 4u << 20);
+}

@@ -195,7 +195,7 @@ bool RequestCore::SetUpTransfer()
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, session_->UserAgent().c_str());
     // A redirected POST would carry the password to wherever the answer
     // points; the caller sees the redirect instead.
-    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, method_ == "POST" ? 0L : 1L);
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, FollowsRedirects() ? 1L : 0L);
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
     // Never follow from https down to http.
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
@@ -481,7 +481,7 @@ size_t RequestCore::OnHeader(char* data, size_t size, size_t count, void* self)
     long status = 0;
     curl_easy_getinfo(request->easy_, CURLINFO_RESPONSE_CODE, &status);
     // Interim answers and redirects curl follows are not the response.
-    if (status / 100 == 1 || IsFollowedRedirect(status, request->headerLines_))
+    if (status / 100 == 1 || (request->FollowsRedirects() && IsFollowedRedirect(status, request->headerLines_)))
         return n;
     {
         std::lock_guard guard(request->responseLock_);

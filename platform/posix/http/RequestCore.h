@@ -71,6 +71,7 @@ private:
     uint64_t Available() const { return pending_.size() - pendingOffset_; }
     void RestartProgressWindow();
     void NoteProgress(uint64_t bytes);
+    bool FollowsRedirects() const { return method_ != "POST"; }
     bool ExceedsBodyLimit(uint64_t bytes) const { return bodyLimit_ && bytes > *bodyLimit_; }
 
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);

@@ -3,7 +3,7 @@
 #include <string>
 
 // Downloads `url` into `dataDirectory` + `fileName`, synchronously with 30 s
-// for every phase. On failure the player sees numbered error 106 with the
+// for every phase, 60 s in all, and at most 4 MiB. On failure the player sees numbered error 106 with the
 // local path when the file could not be made or written, otherwise 103 with
 // "WinHTTP Error:<code>" (an HTTP status or a transport error number).
 // `errorCode`, when given, receives that code (0 after success).
