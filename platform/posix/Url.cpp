@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -20,7 +22,30 @@ std::optional<std::string> Part(CURLU* url, CURLUPart which, unsigned flags = 0)
     return result;
 }
 
+// Characters a URL path carries as they are.
+bool IsPathCharacter(unsigned char c)
+{
+    return std::isalnum(c) || (c != 0 && std::strchr("-._~/!$&'()*+,;=:@", c) != nullptr);
+}
+
 }  // namespace
+
+std::string EscapeUrlPath(const std::string& name)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(name.size());
+    for (unsigned char c : name) {
+        if (IsPathCharacter(c)) {
+            escaped += static_cast<char>(c);
+        } else {
+            escaped += '%';
+            escaped += kHex[c >> 4];
+            escaped += kHex[c & 15];
+        }
+    }
+    return escaped;
+}
 
 std::optional<UrlParts> CrackUrl(const std::string& url)
 {

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/FileSystem.h"
+#include "platform/Url.h"
 
 namespace Mirev::Http {
 namespace {
@@ -76,7 +77,8 @@ void ReadDownloadList(const std::string& text, const std::string& baseUrl, const
             }
             report.crcMode = true;
         }
-        entry.url = baseUrl + name;
+        // A space or "%" in a name would make the URL invalid or mean another file.
+        entry.url = baseUrl + platform::EscapeUrlPath(name);
         entries.emplace(name, std::move(entry));
     }
 }

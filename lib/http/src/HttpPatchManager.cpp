@@ -1,10 +1,13 @@
 #include "http/HttpPatchManager.h"
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "foundation/Stream/FileContents.h"
 #include "http/FileCheck.h"
+#include "platform/ConfinedPath.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
@@ -31,6 +34,43 @@ std::string DirectoryOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// Copies root/from to root/to through a temporary name, never following a
+// link on either side; `to` appears only when `check` accepts the copy.
+template <class Check>
+bool CopyBeneath(const std::string& sourceRoot, const std::string& from, const std::string& root,
+                 const std::string& to, Check&& check)
+{
+    platform::File source = platform::OpenBeneath(sourceRoot, from, platform::File::Mode::ReadExisting);
+    if (!source.IsOpen())
+        return false;
+    const std::string folder = DirectoryOf(to);
+    if (!folder.empty() && !platform::CreateDirectoriesBeneath(root, folder))
+        return false;
+    const std::string temporary = platform::TemporaryNameFor(to);
+    platform::File target = platform::OpenBeneath(root, temporary, platform::File::Mode::CreateTruncate);
+    if (!target.IsOpen())
+        return false;
+    std::vector<unsigned char> buffer(1 << 20);
+    bool ok = true;
+    for (uint64_t offset = 0;;) {
+        const int64_t n = source.ReadAt(buffer.data(), buffer.size(), offset);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!target.WriteAt(buffer.data(), static_cast<uint64_t>(n), offset)) {
+            ok = false;
+            break;
+        }
+        offset += static_cast<uint64_t>(n);
+    }
+    ok = ok && check(platform::JoinPath(root, temporary)) && target.Flush() &&
+         platform::RenameBeneath(root, temporary, to);
+    if (!ok)
+        platform::RemoveBeneath(root, temporary);
+    return ok;
+}
+
 }  // namespace
 
 HttpPatchManager::HttpPatchManager(const std::string& listUrl, const std::string& localListPath,
@@ -40,7 +80,7 @@ HttpPatchManager::HttpPatchManager(const std::string& listUrl, const std::string
       downloadDirectory_(downloadDirectory.empty() ? installedDirectory : downloadDirectory),
       installedDirectory_(installedDirectory),
       secondDirectory_(!downloadDirectory.empty() && downloadDirectory != installedDirectory),
-      callback_(std::move(callback))
+      freeSpace_(platform::FreeSpace), callback_(std::move(callback))
 {
 }
 
@@ -135,6 +175,9 @@ bool HttpPatchManager::Start()
     listSession_ = SharedPtr<HttpSession>(new HttpSession(HttpSession::kAsynchronous, false));
     listWriter_ = MakeWriter(listSession_);
     listWriter_->SetUrlAndPath(listUrl_, localListPath_);
+    listWriter_->SetBodyLimit(kMaxListBytes);
+    listWriter_->SetDeadline(kListDeadlineMs);
+    platform::RemoveStaleTemporaryFiles(DirectoryOf(localListPath_), "");
     listWriter_->SetCallback(Algorithm::Bind(&HttpPatchManager::OnListEvent, this));
     return listWriter_->Start();
 }
@@ -180,6 +223,7 @@ bool HttpPatchManager::CheckAndDownload(bool readOwnList)
         Notify(sManagerInfo::kWriteFailed, localListPath_, 0, 0, platform::LastError());
         return false;
     }
+    RemoveLeftovers();
     Compare();
 
     int64_t totalBytes = 0;
@@ -190,6 +234,8 @@ bool HttpPatchManager::CheckAndDownload(bool readOwnList)
         Notify(sManagerInfo::kCancelled, localListPath_);
         return false;
     }
+    if (!EnoughSpace(totalBytes))
+        return false;
     Notify(sManagerInfo::kDownloading, localListPath_);
     if (queue_.empty()) {
         Notify(sManagerInfo::kAllDone, localListPath_);
@@ -197,9 +243,34 @@ bool HttpPatchManager::CheckAndDownload(bool readOwnList)
     }
     fileSession_ = SharedPtr<HttpSession>(new HttpSession(HttpSession::kAsynchronous, false));
     fileWriter_ = MakeWriter(fileSession_);
+    fileWriter_->SetCommitByOwner(true);
     fileWriter_->SetCallback(Algorithm::Bind(&HttpPatchManager::OnFileEvent, this));
     ProcessQueue();
     return true;
+}
+
+// A run killed mid-download leaves its temporary files; the folders this run
+// writes to are the ones to clear.
+void HttpPatchManager::RemoveLeftovers() const
+{
+    std::set<std::string> folders{""};
+    for (const auto& [name, entry] : entries_)
+        folders.insert(DirectoryOf(entry.relativePath));
+    for (const std::string& folder : folders)
+        platform::RemoveStaleTemporaryFiles(downloadDirectory_, folder);
+}
+
+// Filling the disk would break more than this download; better to say so
+// before the first byte.
+bool HttpPatchManager::EnoughSpace(int64_t bytes)
+{
+    if (bytes <= 0 || !freeSpace_)
+        return true;
+    const auto free = freeSpace_(downloadDirectory_);
+    if (!free || *free >= static_cast<uint64_t>(bytes))
+        return true;
+    Notify(sManagerInfo::kWriteFailed, downloadDirectory_, 0, bytes, ENOSPC);
+    return false;
 }
 
 bool HttpPatchManager::Matches(const std::map<std::string, std::string>& present, const DownloadEntry& entry) const
@@ -225,18 +296,14 @@ void HttpPatchManager::Compare()
     }
 }
 
-bool HttpPatchManager::CopyFromLocalSource(const DownloadEntry& entry, const std::string& target)
+bool HttpPatchManager::CopyFromLocalSource(const DownloadEntry& entry)
 {
     std::string sourceName = entry.relativePath;
     if (sourceName.size() > 4 && sourceName.compare(sourceName.size() - 4, 4, ".pat") == 0)
         sourceName.resize(sourceName.size() - 4);
-    const std::string source = platform::JoinPath(localSource_, sourceName);
-    if (!FileMatchesEntry(source, entry, listReport_.crcMode))
-        return false;
-    const std::string directory = DirectoryOf(target);
-    if (!directory.empty())
-        platform::CreateDirectories(directory);
-    return platform::CopyFile(source, target, false) && FileMatchesEntry(target, entry, listReport_.crcMode);
+    // The copy is checked, so the source need not be read twice.
+    return CopyBeneath(localSource_, sourceName, downloadDirectory_, entry.relativePath,
+                       [&](const std::string& copy) { return FileMatchesEntry(copy, entry, listReport_.crcMode); });
 }
 
 void HttpPatchManager::ProcessQueue()
@@ -250,11 +317,13 @@ void HttpPatchManager::ProcessQueue()
         current_ = queue_.front();
         queue_.pop_front();
         const std::string target = platform::JoinPath(downloadDirectory_, current_.relativePath);
-        fileWriter_->SetUrlAndPath(current_.url, target);
+        fileWriter_->SetUrlAndPathBeneath(current_.url, downloadDirectory_, current_.relativePath);
+        // Not one byte more than the list promises, digest or not.
+        fileWriter_->SetBodyLimit(current_.size);
         fileWriter_->SetTag(current_.md5.data(), current_.md5.size());
         fileWriter_->SetUserValue(static_cast<int64_t>(uint64_t{current_.quickCrc} << 32 | current_.crc));
 
-        if (!localSource_.empty() && CopyFromLocalSource(current_, target)) {
+        if (!localSource_.empty() && CopyFromLocalSource(current_)) {
             const auto size = static_cast<int64_t>(current_.size);
             Notify(cancel_ ? sManagerInfo::kCancelled : sManagerInfo::kFileDone, target, size, size, size);
             if (cancel_)
@@ -284,12 +353,12 @@ void HttpPatchManager::StartCurrent()
 
 bool HttpPatchManager::Verify(const sWriteInfo& info) const
 {
-    const auto size = platform::FileSize(info.path);
+    const uint64_t size = fileWriter_->BytesWritten();
     // The list's size decides; a missing Content-Length proves nothing.
-    if (!size || *size != current_.size || (info.value > 0 && static_cast<uint64_t>(info.value) != *size))
+    if (size != current_.size || (info.value > 0 && static_cast<uint64_t>(info.value) != size))
         return false;
     if (listReport_.crcMode) {
-        const auto crc = FileCrc32(info.path);
+        const auto crc = FileCrc32(fileWriter_->TemporaryPath());
         return crc && *crc == current_.crc;
     }
     const auto text = fileWriter_->GetMD5Text();
@@ -317,14 +386,21 @@ int HttpPatchManager::OnFileEvent(sWriteInfo info)
     case sWriteInfo::kCompleted: {
         ScopedLock guard(lock_);
         if (cancel_) {
+            fileWriter_->Discard();
             NotifyFrom(sManagerInfo::kCancelled, info);
             break;
         }
         if (Verify(info)) {
+            if (!fileWriter_->Commit()) {
+                Notify(sManagerInfo::kWriteFailed, info.path, info.size, info.total, fileWriter_->GetErrorCode());
+                break;
+            }
             NotifyFrom(sManagerInfo::kFileDone, info);
             ProcessQueue();
             break;
         }
+        // An unverified download never replaces what is installed.
+        fileWriter_->Discard();
         if (++retryCount_ >= kMaxVerificationFailures) {
             Notify(sManagerInfo::kVerificationFailed, info.path, info.size, info.total, retryCount_);
             break;

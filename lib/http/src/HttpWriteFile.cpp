@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ConfinedPath.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
@@ -17,6 +18,12 @@ std::string DirectoryOf(const std::string& path)
 {
     const auto slash = path.find_last_of(platform::kPathSeparator);
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of(platform::kPathSeparator);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -35,12 +42,65 @@ HttpWriteFile::~HttpWriteFile()
     if (access_)
         access_->SetCallback({});
     CloseFile();
+    RemoveTemporary();
 }
 
 void HttpWriteFile::SetUrlAndPath(const std::string& url, const std::string& path)
 {
     url_ = url.substr(0, kMaxUrlLength);
     path_ = path.substr(0, kMaxPathLength);
+    // The caller's folder is trusted; only the name itself is confined.
+    root_ = DirectoryOf(path_);
+    if (root_.empty() && !path_.empty() && path_.front() == platform::kPathSeparator)
+        root_ = "/";
+    relative_ = NameOf(path_);
+}
+
+void HttpWriteFile::SetUrlAndPathBeneath(const std::string& url, const std::string& root, const std::string& relative)
+{
+    url_ = url.substr(0, kMaxUrlLength);
+    path_ = platform::JoinPath(root, relative).substr(0, kMaxPathLength);
+    root_ = root;
+    relative_ = relative;
+}
+
+std::string HttpWriteFile::TemporaryPath() const
+{
+    return temporary_.empty() ? std::string() : platform::JoinPath(root_, temporary_);
+}
+
+void HttpWriteFile::RemoveTemporary()
+{
+    if (!temporary_.empty())
+        platform::RemoveBeneath(root_, temporary_);
+    temporary_.clear();
+}
+
+void HttpWriteFile::Discard()
+{
+    CloseFile();
+    RemoveTemporary();
+}
+
+bool HttpWriteFile::CommitFile()
+{
+    // The data must be on disk before the name points at it, or a power cut
+    // can leave the right size with zeroed content.
+    const bool ok = file_.IsOpen() && file_.Flush() &&
+                    platform::RenameBeneath(root_, temporary_, relative_);
+    if (!ok) {
+        errorCode_ = platform::LastError();
+        Discard();
+        return false;
+    }
+    CloseFile();
+    temporary_.clear();
+    return true;
+}
+
+bool HttpWriteFile::Commit()
+{
+    return CommitFile();
 }
 
 void HttpWriteFile::SetCallback(Callback callback)
@@ -74,23 +134,31 @@ void HttpWriteFile::SetTimeouts(int resolveMs, int connectMs, int sendMs, int re
 
 bool HttpWriteFile::PrepareFile()
 {
-    const std::string directory = DirectoryOf(path_);
-    if (!directory.empty())
-        platform::CreateDirectories(directory);
-    writer_ = SharedPtr<Stream::Win32::Win32BinaryStreamWriter>(new Stream::Win32::Win32BinaryStreamWriter(path_));
+    CloseFile();
+    RemoveTemporary();
+    if (!root_.empty())
+        platform::CreateDirectories(root_);
+    const std::string folder = DirectoryOf(relative_);
+    if (!folder.empty())
+        platform::CreateDirectoriesBeneath(root_, folder);
+    temporary_ = platform::TemporaryNameFor(relative_);
+    file_ = platform::OpenBeneath(root_, temporary_, platform::File::Mode::CreateTruncate);
+    written_ = 0;
     if (md5_)
         md5_->Init();
     md5Text_.clear();
     errorCode_ = 0;
-    return writer_->IsOpen();
+    if (!file_.IsOpen()) {
+        temporary_.clear();
+        return false;
+    }
+    return true;
 }
 
+// Closing keeps the temporary file: Commit or Discard decide about it.
 void HttpWriteFile::CloseFile()
 {
-    if (writer_) {
-        writer_->Close();
-        writer_.Reset();
-    }
+    file_.Close();
 }
 
 bool HttpWriteFile::Start()
@@ -99,7 +167,7 @@ bool HttpWriteFile::Start()
     if (!PrepareFile()) {
         startFailedOnFile_ = true;
         errorCode_ = platform::LastError();
-        CloseFile();
+        Discard();
         state_ = session_->IsAsynchronous() ? kIdle : kFailed;
         return false;
     }
@@ -119,7 +187,7 @@ bool HttpWriteFile::Start()
     if (!access_->Get()) {
         errorCode_ = access_->LastRecord().value;
         access_->SetCallback({});
-        CloseFile();
+        Discard();
         state_ = kIdle;
         return false;
     }
@@ -130,7 +198,7 @@ bool HttpWriteFile::StartSynchronous()
 {
     auto fail = [this](int state) {
         errorCode_ = access_->LastRecord().value;
-        CloseFile();
+        Discard();
         state_ = state;
         return false;
     };
@@ -143,7 +211,7 @@ bool HttpWriteFile::StartSynchronous()
         return fail(kFailed);
     if (status != 200) {
         errorCode_ = status;
-        CloseFile();
+        Discard();
         state_ = kFinished;
         return false;
     }
@@ -156,7 +224,7 @@ bool HttpWriteFile::StartSynchronous()
             return fail(kFailed);
         if (gathered + available > kBufferSize - 1 || available == 0) {
             if (!WriteChunk(buffer.data(), static_cast<int64_t>(gathered))) {
-                CloseFile();
+                Discard();
                 state_ = kFailed;
                 return false;
             }
@@ -170,9 +238,15 @@ bool HttpWriteFile::StartSynchronous()
             return fail(kFailed);
         gathered += read;
     }
-    CloseFile();
     if (md5_)
         md5Text_ = Crypt::MD5::DigestText(md5_->Final());
+    // With the owner committing, the file stays open for Commit's flush.
+    if (!commitByOwner_ && !CommitFile()) {
+        // A local failure: the transport's number stays 0 for the caller.
+        errorCode_ = 0;
+        state_ = kFailed;
+        return false;
+    }
     state_ = kFinished;
     return true;
 }
@@ -180,9 +254,10 @@ bool HttpWriteFile::StartSynchronous()
 bool HttpWriteFile::WriteChunk(const void* data, int64_t size)
 {
     if (size <= 0)
-        return writer_ != nullptr;
-    if (!writer_ || writer_->WriteAll(data, static_cast<uint64_t>(size)) != Stream::kStreamDone)
+        return file_.IsOpen();
+    if (!file_.IsOpen() || !file_.WriteAt(data, static_cast<uint64_t>(size), written_))
         return false;
+    written_ += static_cast<uint64_t>(size);
     if (md5_)
         md5_->Update(data, static_cast<size_t>(size));
     return true;
@@ -204,9 +279,9 @@ void HttpWriteFile::Report(int32_t type, const sAccessInfo& from)
 
 void HttpWriteFile::FailWrite(const sAccessInfo& info)
 {
-    CloseFile();
-    state_ = kFailed;
     errorCode_ = platform::LastError();
+    Discard();
+    state_ = kFailed;
     // The rest of the body has nowhere to go.
     access_->Abort();
     sAccessInfo failure = info;
@@ -229,20 +304,26 @@ int HttpWriteFile::OnAccess(sAccessInfo info)
             FailWrite(info);
         break;
     case sAccessInfo::kCompleted:
-        if (WriteChunk(info.data, info.size)) {
-            CloseFile();
-            if (md5_)
-                md5Text_ = Crypt::MD5::DigestText(md5_->Final());
-            errorCode_ = info.value;
-            state_ = kFinished;
-            Report(sWriteInfo::kCompleted, info);
-        } else {
+        if (!WriteChunk(info.data, info.size)) {
             FailWrite(info);
+            break;
         }
+        if (md5_)
+            md5Text_ = Crypt::MD5::DigestText(md5_->Final());
+        if (!commitByOwner_ && !CommitFile()) {
+            state_ = kFailed;
+            sAccessInfo failure = info;
+            failure.value = errorCode_;
+            Report(sWriteInfo::kWriteFailed, failure);
+            break;
+        }
+        errorCode_ = info.value;
+        state_ = kFinished;
+        Report(sWriteInfo::kCompleted, info);
         break;
     case sAccessInfo::kHttpStatus:
     case sAccessInfo::kError:
-        CloseFile();
+        Discard();
         errorCode_ = info.value;
         state_ = kFailed;
         Report(info.type == sAccessInfo::kHttpStatus ? sWriteInfo::kHttpStatus : sWriteInfo::kError, info);

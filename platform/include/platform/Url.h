@@ -19,4 +19,9 @@ struct UrlParts {
 // Splits an absolute http or https URL; nothing for anything else.
 std::optional<UrlParts> CrackUrl(const std::string& url);
 
+// A file name from a list as it goes after a base URL: letters, digits, "/"
+// and the other characters a URL path carries stay, everything else (space,
+// "%", "?", "#", "\\", bytes above 0x7F, ...) is %-escaped with upper-case hex.
+std::string EscapeUrlPath(const std::string& name);
+
 }  // namespace platform

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -50,6 +52,14 @@ struct sManagerInfo {
 // a local source when it can, downloads the rest, verifies each by size and
 // digest and retries failed verifications (ten failures end the run).
 //
+// Every file is written beneath the download directory without following
+// links, to a temporary name that is renamed onto the file's name only once
+// it is verified and flushed; a download that sends more than the list's size
+// ends with 13 (kErrorResponseTooLarge) and leaves nothing behind. Temporary
+// files of runs that were killed are removed from the folders a run touches,
+// and a run whose files do not fit on the disk ends with 12 (ENOSPC, the
+// download directory) before it fetches anything.
+//
 // Events arrive on the transport's threads, or on the caller's thread for the
 // steps it runs itself. Every run ends with exactly one of 8 to 14. Do not
 // destroy the manager from inside an event; destroying it stops the run and
@@ -57,7 +67,12 @@ struct sManagerInfo {
 class HttpPatchManager {
 public:
     using Callback = Algorithm::FxnHolder1<int, sManagerInfo>;
+    using FreeSpaceQuery = std::function<std::optional<uint64_t>(const std::string& directory)>;
     static constexpr int kMaxVerificationFailures = 10;
+    // The lists are small text files; a server that sends more, or takes
+    // longer, is not serving a list.
+    static constexpr uint64_t kMaxListBytes = 8u << 20;
+    static constexpr int kListDeadlineMs = 120000;
 
     // A full run. Without a download directory files go to the installed one.
     HttpPatchManager(const std::string& listUrl, const std::string& localListPath, const std::string& fileBaseUrl,
@@ -75,6 +90,8 @@ public:
     void SetDownloadEverything(bool everything) { downloadEverything_ = everything; }
     void SetCopyOnly(bool copyOnly) { copyOnly_ = copyOnly; }
     void SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs);
+    // Where the free space of the download directory comes from (tests).
+    void SetFreeSpaceQuery(FreeSpaceQuery query) { freeSpace_ = std::move(query); }
 
     // Takes effect at the next step. Thread-safe.
     void Cancel() { cancel_ = true; }
@@ -93,8 +110,10 @@ private:
     int OnListEvent(sWriteInfo info);
     int OnFileEvent(sWriteInfo info);
     void Compare();
+    void RemoveLeftovers() const;
+    bool EnoughSpace(int64_t bytes);
     bool Matches(const std::map<std::string, std::string>& present, const DownloadEntry& entry) const;
-    bool CopyFromLocalSource(const DownloadEntry& entry, const std::string& target);
+    bool CopyFromLocalSource(const DownloadEntry& entry);
     bool Verify(const sWriteInfo& info) const;
     void ProcessQueue();
     void StartCurrent();
@@ -113,6 +132,7 @@ private:
     std::map<std::string, std::string> checkFiles_;
     std::set<std::string> excluded_;
     platform::http::Timeouts timeouts_;
+    FreeSpaceQuery freeSpace_;
 
     std::map<std::string, DownloadEntry> entries_;
     DownloadListReport listReport_;

@@ -9,10 +9,10 @@
 #include "foundation/Algorithm/Function.h"
 #include "foundation/Crypt/MD5.h"
 #include "foundation/SmartPointer/SharedObject.h"
-#include "foundation/Stream/Win32BinaryStreamWriter.h"
 #include "http/AccessInfo.h"
 #include "http/HttpAccess.h"
 #include "http/HttpSession.h"
+#include "platform/File.h"
 
 namespace Mirev::Http {
 
@@ -43,6 +43,11 @@ struct sWriteInfo {
 // Downloads one URL into one local file, optionally computing its MD5 on the
 // way. In an asynchronous session notifications arrive on the transport's
 // threads; in a synchronous session Start downloads the whole file.
+//
+// The bytes go to a temporary name beside the file (TemporaryPath) and only a
+// complete download is flushed and renamed onto the file, so a failed one
+// never touches what was there. An owner that verifies the download first
+// sets SetCommitByOwner and then calls Commit or Discard after kCompleted.
 class HttpWriteFile {
 public:
     using Callback = Algorithm::FxnHolder1<int, sWriteInfo>;
@@ -60,6 +65,19 @@ public:
     HttpWriteFile& operator=(const HttpWriteFile&) = delete;
 
     void SetUrlAndPath(const std::string& url, const std::string& path);
+    // The file is root/relative, reached without following links (see
+    // platform/ConfinedPath.h); `relative` uses "/".
+    void SetUrlAndPathBeneath(const std::string& url, const std::string& root, const std::string& relative);
+    // kCompleted then leaves the download at TemporaryPath() until Commit or
+    // Discard.
+    void SetCommitByOwner(bool byOwner) { commitByOwner_ = byOwner; }
+    // Flushes the finished download and renames it onto Path(); false with
+    // the system error code in GetErrorCode(). Discard deletes it.
+    bool Commit();
+    void Discard();
+    std::string TemporaryPath() const;
+    // Body bytes written by the last download.
+    uint64_t BytesWritten() const { return written_; }
     void SetCallback(Callback callback);
     void EnableMD5();
     // The digest text of the last completed download, if the digest is on.
@@ -84,6 +102,8 @@ public:
 
 private:
     bool PrepareFile();
+    bool CommitFile();
+    void RemoveTemporary();
     bool StartSynchronous();
     int OnAccess(sAccessInfo info);
     bool WriteChunk(const void* data, int64_t size);
@@ -95,7 +115,12 @@ private:
     SmartPointer::SharedPtr<HttpAccess> access_;
     std::string url_;
     std::string path_;
-    SmartPointer::SharedPtr<Stream::Win32::Win32BinaryStreamWriter> writer_;
+    std::string root_;      // trusted folder
+    std::string relative_;  // the file below it
+    std::string temporary_; // relative name of the download in progress, empty when none
+    platform::File file_;
+    uint64_t written_ = 0;
+    bool commitByOwner_ = false;
     Callback callback_;
     platform::http::Timeouts timeouts_;
     std::optional<uint64_t> bodyLimit_;
