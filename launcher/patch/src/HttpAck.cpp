@@ -1,5 +1,6 @@
 #include "patch/HttpAck.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "patch/PatchHttpDownload.h"
@@ -17,6 +18,9 @@ bool HttpAck::Check(const std::string& baseUrl, int timeoutMs)
     probe.source = 'p';
     PatchHttpDownload transfer(connect, probe, false);
     transfer.SetTimeout(timeoutMs);
+    // A server that keeps the probe busy is no better than one that fails it.
+    transfer.SetDeadline(std::max(timeoutMs, kTimeoutMs));
+    transfer.SetBodyLimit(kSizeLimit);
     transfer.StartWithoutFile(baseUrl);
     transfer.Wait();
     return transfer.GetState() == PatchHttpDownload::kSucceeded;

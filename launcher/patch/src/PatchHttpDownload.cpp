@@ -56,10 +56,17 @@ void PatchHttpDownload::SetRange(int64_t first, int64_t last, std::shared_ptr<Wr
                                  PatchHttpDownloadParallel* parent)
 {
     extraHeader_ = "Range: bytes=" + std::to_string(first) + "-" + std::to_string(last);
-    expected_ = last >= first ? static_cast<uint64_t>(last - first + 1) : 0;
+    bodyLimit_ = last >= first ? static_cast<uint64_t>(last - first + 1) : 0;
+    exactSize_ = true;
     writer_ = std::move(writer);
     position_ = static_cast<uint64_t>(first);
     parent_ = parent;
+}
+
+void PatchHttpDownload::HoldToEntrySize()
+{
+    bodyLimit_ = static_cast<uint64_t>(std::max(entry_.size, 0));
+    exactSize_ = true;
 }
 
 void PatchHttpDownload::StartToFile(const std::string& baseDirectory, const std::string& baseUrl)
@@ -86,9 +93,10 @@ void PatchHttpDownload::Send(const std::string& baseUrl)
 {
     // Clearing a full buffer for a body of a few kilobytes costs more than
     // fetching it; one byte over the body lets it arrive in a single write.
-    const uint64_t expected = parent_ ? expected_ : static_cast<uint64_t>(std::max(entry_.size, 0));
+    const uint64_t expected = exactSize_ ? *bodyLimit_ : static_cast<uint64_t>(std::max(entry_.size, 0));
     buffer_.assign(expected > 0 ? static_cast<size_t>(std::min<uint64_t>(bufferSize_, expected + 1)) : bufferSize_, 0);
     fill_ = 0;
+    received_ = 0;
     digest_.Reset();
     const auto url = platform::CrackUrl(EntryUrl(baseUrl, baseUrl, entry_));
     if (!url) {
@@ -103,7 +111,12 @@ void PatchHttpDownload::Send(const std::string& baseUrl)
     request_ = std::make_unique<platform::http::Request>(*connection_, "GET", url->pathAndQuery);
     if (!extraHeader_.empty())
         request_->AddHeaders(extraHeader_);
-    request_->SetTimeouts({timeoutMs_, timeoutMs_, timeoutMs_, timeoutMs_});
+    // 0 stays 0: no time-out, as the management file means it.
+    request_->SetTimeouts({timeoutMs_, timeoutMs_, timeoutMs_, timeoutMs_, deadlineMs_});
+    // The transport would refuse a long body before its status is known; an
+    // entry's limit waits for the status, so a 404 page still reads as 404.
+    if (bodyLimit_ && !exactSize_)
+        request_->SetBodyLimit(*bodyLimit_);
     request_->SetCallback([this](const Notification& n) { OnNotification(n); });
     if (!request_->Send())
         Finish(kRequestNotSent);
@@ -152,6 +165,8 @@ std::optional<int32_t> PatchHttpDownload::Handle(const Notification& n)
         // A segment must get its range; a whole file would overwrite its neighbours.
         if ((status != 200 && status != 206) || (parent_ && status != 206))
             return status;
+        if (const auto length = request_->ContentLength(); bodyLimit_ && length && *length > *bodyLimit_)
+            return kResponseTooLarge;
         if (!request_->QueryDataAvailable())
             return kQueryAfterHeadersFailed;
         return std::nullopt;
@@ -160,10 +175,16 @@ std::optional<int32_t> PatchHttpDownload::Handle(const Notification& n)
         if (n.bytes == 0) {
             if (!Flush())
                 return kFileNotWritten;
+            // Without a digest the size is all that tells a short body.
+            if (exactSize_ && received_ != *bodyLimit_)
+                return kDigestMismatch;
             if (entry_.hash[0] != '\0' && digest_.Text() != entry_.Hash())
                 return kDigestMismatch;
             return kTransferSucceeded;
         }
+        // Refused before they are read: nothing beyond the limit reaches the file.
+        if (bodyLimit_ && received_ + n.bytes > *bodyLimit_)
+            return kResponseTooLarge;
         if (fill_ + n.bytes >= buffer_.size()) {
             if (!Flush())
                 return kFileNotWritten;
@@ -178,6 +199,7 @@ std::optional<int32_t> PatchHttpDownload::Handle(const Notification& n)
         if (n.bytes != requested_)
             return kShortRead;
         fill_ += n.bytes;
+        received_ += n.bytes;
         if (!request_->QueryDataAvailable())
             return kQueryAfterReadFailed;
         return std::nullopt;

@@ -93,6 +93,8 @@ void PatchManager::Start(const std::string& masterUrl, const std::string& baseDi
     list.source = 'p';
     listTransfer_ = std::make_unique<PatchHttpDownload>(connect_, list, md5Mode_);
     listTransfer_->SetTimeout(timeoutMs_);
+    listTransfer_->SetDeadline(listDeadlineMs_);
+    listTransfer_->SetBodyLimit(kListSizeLimit);
     listTransfer_->SetBufferSize(bufferSize_);
     listTransfer_->StartToFile(baseDirectory_, patchUrl_);
     controllerState_ = kListTransfer;

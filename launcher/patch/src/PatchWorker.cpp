@@ -60,6 +60,9 @@ PatchWorker::Outcome PatchWorker::Finish(PatchCrc32& verifier)
 
 bool PatchWorker::Check(int index, const PatchEntry& entry)
 {
+    // A ".pat" here is left from a run that was killed (a split transfer
+    // leaves a pre-sized one); a download makes a new one anyway.
+    platform::RemoveFile(TemporaryPath(manager_.baseDirectory_, entry));
     // A cache hit still needs the file in place with its size: a stat, no read.
     bool good = manager_.cache_.Lookup(entry) &&
                 platform::FileSize(InstalledPath(manager_.baseDirectory_, entry)) == static_cast<uint64_t>(entry.size);
@@ -94,10 +97,12 @@ bool PatchWorker::Download(int index, const PatchEntry& entry)
     if (entry.done)
         return true;
     const int32_t code = Fetch(entry);
-    if (code == kTransferCancelled)
-        return false;
     if (code != kTransferSucceeded) {
-        manager_.Fail(code, entry.Name());
+        // Whatever a failed or stopped transfer wrote is of no use, and may
+        // be far larger than the entry.
+        platform::RemoveFile(TemporaryPath(manager_.baseDirectory_, entry));
+        if (code != kTransferCancelled)
+            manager_.Fail(code, entry.Name());
         return false;
     }
     // Only verified bytes ever reach the installed name, in one step.
@@ -154,6 +159,7 @@ int32_t PatchWorker::Fetch(const PatchEntry& entry)
             continue;
         }
         PatchHttpDownload transfer(manager_.connect_, entry, manager_.md5Mode_);
+        transfer.HoldToEntrySize();
         transfer.SetTimeout(manager_.timeoutMs_);
         transfer.SetBufferSize(manager_.bufferSize_);
         transfer.StartToFile(baseDirectory, baseUrl);

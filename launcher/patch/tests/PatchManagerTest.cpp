@@ -9,6 +9,7 @@
 #include "foundation/Crypt/MD5.h"
 #include "patch/PatchManager.h"
 #include "support/FaultServer.h"
+#include "support/FileSizeLimit.h"
 #include "support/NginxServer.h"
 #include "support/TemporaryDirectory.h"
 
@@ -288,4 +289,117 @@ TEST_F(Engine, DestroyingARunningManagerEndsEveryThread)
         manager.reset();  // joins the controller and every worker
     }
     SUCCEED();
+}
+
+TEST_F(Engine, AnswerLargerThanTheEntryFailsTheRunAndLeavesNothing)
+{
+    const std::string huge = testsupport::RandomBytes(50'000'000, 9);
+    const std::string& small = game.files["small.bin"];
+    const std::string md5 = Mirev::Crypt::MD5::Text(small.data(), small.size());
+    for (const bool chunked : {false, true}) {
+        for (const std::string& hash : {md5, std::string()}) {
+            const std::string what = std::string(chunked ? "chunked" : "announced") + " digest '" + hash + "'";
+            FaultServer server;
+            FaultServer::Behavior answer{200, huge};
+            answer.omitContentLength = chunked;
+            server.SetRoute("/files/small.bin.pat", answer);
+            server.SetRoute("/files/patchlist.txt", {200, "small.bin.pat\t" + hash + "\t1000\tp\n"});
+            TemporaryDirectory target;
+            PatchManager manager;
+            Configure(manager);
+            manager.SetCachePath(target / "zarnfile.cache");
+            manager.SetAttempts(2);
+            {
+                // A file that grew past this would fail to write (code 17).
+                testsupport::FileSizeLimit limit(1 << 20);
+                manager.Start(server.Url("files/"), target.Path(), server.Url("files/"));
+                ASSERT_TRUE(WaitUntilDone(manager)) << what;
+            }
+            EXPECT_EQ(manager.GetStatus(), PatchManager::kFailed) << what;
+            EXPECT_EQ(manager.GetResultCode(), kResponseTooLarge) << what;
+            EXPECT_EQ(manager.GetErrorText(), "small.bin.pat") << what;
+            EXPECT_EQ(server.RequestCount("/files/small.bin.pat"), 2u) << what << ": retried like a corrupt answer";
+            EXPECT_FALSE(std::filesystem::exists(target / "small.bin.pat")) << what;
+            EXPECT_FALSE(std::filesystem::exists(target / "small.bin")) << what;
+        }
+    }
+}
+
+TEST_F(Engine, StalledTransfersEndWithTheTimeOut)
+{
+    const std::string& small = game.files["small.bin"];
+    const std::string list = "small.bin.pat\t" + Mirev::Crypt::MD5::Text(small.data(), small.size()) + "\t1000\tp\n";
+    const auto dripping = [](const std::string& body, int everyMs) {
+        FaultServer::Behavior answer{200, body};
+        answer.dripEveryMs = everyMs;
+        return answer;
+    };
+    const struct {
+        const char* what;
+        FaultServer::Behavior list, file;
+        int timeoutMs, listDeadlineMs;
+        std::string errorText;
+    } cases[] = {
+        // 50 bytes a second: far too little progress.
+        {"dripping file", {200, list}, dripping(small, 20), 300, PatchManager::kListDeadlineMs, "small.bin.pat"},
+        {"dripping list", dripping(list, 20), {200, small}, 300, PatchManager::kListDeadlineMs, "patchlist.txt"},
+        // Without a time-out only the list's deadline ends a list that never does.
+        {"endless list", dripping(std::string(200'000, '#'), 1), {200, small}, 0, 500, "patchlist.txt"},
+    };
+    for (const auto& c : cases) {
+        FaultServer server;
+        server.SetRoute("/files/patchlist.txt", c.list);
+        server.SetRoute("/files/small.bin.pat", c.file);
+        TemporaryDirectory target;
+        PatchManager manager;
+        Configure(manager);
+        manager.SetCachePath(target / "zarnfile.cache");
+        manager.SetAttempts(2);
+        manager.SetTimeout(c.timeoutMs);
+        manager.SetListDeadline(c.listDeadlineMs);
+        manager.Start(server.Url("files/"), target.Path(), server.Url("files/"));
+        ASSERT_TRUE(WaitUntilDone(manager)) << c.what;
+        EXPECT_EQ(manager.GetStatus(), PatchManager::kFailed) << c.what;
+        EXPECT_EQ(manager.GetResultCode(), 39) << c.what;
+        EXPECT_EQ(manager.GetErrorText(), c.errorText) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(target / "small.bin")) << c.what;
+    }
+}
+
+TEST_F(Engine, TimeOutZeroWaitsForASlowServer)
+{
+    const std::string slow = testsupport::RandomBytes(40, 5);
+    FaultServer server;
+    FaultServer::Behavior dripping{200, slow};
+    dripping.dripEveryMs = 25;  // a second for the file, far below any progress threshold
+    server.SetRoute("/files/slow.bin.pat", dripping);
+    server.SetRoute("/files/patchlist.txt",
+                    {200, "slow.bin.pat\t" + Mirev::Crypt::MD5::Text(slow.data(), slow.size()) + "\t40\tp\n"});
+    PatchManager manager;
+    Configure(manager);
+    manager.SetTimeout(0);
+    manager.Start(server.Url("files/"), install.Path(), server.Url("files/"));
+    ASSERT_TRUE(WaitUntilDone(manager));
+    EXPECT_EQ(manager.GetStatus(), PatchManager::kSucceeded) << manager.GetResultCode();
+    EXPECT_EQ(ReadWholeFile(install / "slow.bin"), slow);
+    EXPECT_EQ(server.RequestCount("/files/slow.bin.pat"), 1u);
+}
+
+TEST_F(Engine, LeftoverTransferFilesAreRemovedByTheNextRun)
+{
+    NginxServer nginx(game.server.Path());
+    for (const auto& [name, content] : game.files)
+        install.WriteFile(name, content);
+    // A split transfer killed mid-way leaves its pre-sized file behind.
+    install.WriteFile("data/deep/large.bin.pat", std::string(3 << 20, '\0'));
+    install.WriteFile("small.bin.pat", "half");
+    PatchManager manager;
+    Configure(manager);
+    manager.Start(nginx.Url("files/"), install.Path(), nginx.Url("files/"));
+    ASSERT_TRUE(WaitUntilDone(manager));
+    EXPECT_EQ(manager.GetStatus(), PatchManager::kSucceeded);
+    EXPECT_EQ(manager.GoodAtCheck(), 3) << "nothing needed fetching";
+    EXPECT_FALSE(std::filesystem::exists(install / "data/deep/large.bin.pat"));
+    EXPECT_FALSE(std::filesystem::exists(install / "small.bin.pat"));
+    ExpectInstalled();
 }

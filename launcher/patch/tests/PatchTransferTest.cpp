@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "foundation/Crypt/MD5.h"
@@ -104,6 +105,63 @@ TEST_F(Transfer, SplitTransferAsksForTheRangesAndAssemblesTheFile)
     EXPECT_EQ(plain.ContiguousBytes(), 0u) << "no segment wrote, so nothing may be verified";
 }
 
+TEST_F(Transfer, AnEntryIsHeldToItsSizeWithOrWithoutADigest)
+{
+    FaultServer server;
+    const std::string exact = content.substr(0, 5725);
+    const std::string huge = testsupport::RandomBytes(50'000'000, 32);
+    const std::string md5 = Mirev::Crypt::MD5::Text(exact.data(), exact.size());
+    const struct {
+        std::string body;
+        bool chunked;
+        std::string hash;
+        int32_t code;
+    } cases[] = {
+        {huge, false, md5, kResponseTooLarge},
+        {huge, false, "", kResponseTooLarge},
+        {huge, true, md5, kResponseTooLarge},
+        {huge, true, "", kResponseTooLarge},
+        {exact.substr(0, 5000), true, "", kDigestMismatch},
+        {exact, true, "", kTransferSucceeded},
+        {exact, false, md5, kTransferSucceeded},
+    };
+    for (const auto& c : cases) {
+        FaultServer::Behavior answer{200, c.body};
+        answer.omitContentLength = c.chunked;
+        server.SetRoute("/entry.pat", answer);
+        Connected net(server.BaseUrl());
+        PatchHttpDownload transfer(net.connect, Entry("entry.pat", c.hash, 5725), true);
+        transfer.HoldToEntrySize();
+        transfer.StartToFile(base.Path(), server.BaseUrl());
+        transfer.Wait();
+        const std::string what = std::to_string(c.body.size()) + (c.chunked ? " chunked " : " ") + c.hash;
+        EXPECT_EQ(transfer.GetCode(), c.code) << what;
+        EXPECT_LE(transfer.BytesWritten(), 5725u) << what;
+        EXPECT_LE(std::filesystem::file_size(base / "entry.pat"), 5725u) << what;
+    }
+}
+
+TEST_F(Transfer, ASegmentIsHeldToItsRange)
+{
+    // A server that answers every range with 206 and the whole file.
+    FaultServer server;
+    Connected net(server.BaseUrl());
+    for (const bool chunked : {false, true}) {
+        FaultServer::Behavior whole{206, content};
+        whole.omitContentLength = chunked;
+        server.SetRoute("/whole.pat", whole);
+        PatchHttpDownloadParallel split(Entry("whole.pat", "", static_cast<int32_t>(content.size())), net.connect, 4,
+                                        true);
+        split.Start(base.Path(), server.BaseUrl());
+        split.Wait();
+        EXPECT_EQ(split.GetState(), PatchHttpDownload::kFailed) << chunked;
+        EXPECT_EQ(split.GetCode(), kResponseTooLarge) << chunked;
+        EXPECT_LE(split.BytesWritten(), content.size()) << chunked;
+        split.Finish();
+        EXPECT_EQ(std::filesystem::file_size(base / "whole.pat"), content.size()) << "no segment wrote past its range";
+    }
+}
+
 TEST_F(Transfer, CancelEndsARunningTransferAsCancelled)
 {
     NginxServer nginx(root.Path(), {nullptr, "limit_rate 300k;"});
@@ -163,8 +221,10 @@ TEST_F(Transfer, ErrorsAndTimeoutsMapToTheirCodes)
 TEST_F(Transfer, ProbeNeedsACompleteVersionFile)
 {
     root.WriteFile("ok/version.ver", "12345\n");
+    root.WriteFile("huge/version.ver", content);
     NginxServer nginx(root.Path());
     EXPECT_TRUE(HttpAck::Check(nginx.Url("ok/")));
     EXPECT_FALSE(HttpAck::Check(nginx.Url("missing/")));
+    EXPECT_FALSE(HttpAck::Check(nginx.Url("huge/"))) << "megabytes are not a version file";
     EXPECT_FALSE(HttpAck::Check("http://127.0.0.1:" + std::to_string(testsupport::FreePort()) + "/"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Vorn {
@@ -9,6 +10,8 @@ namespace Vorn {
 class HttpAck {
 public:
     static constexpr int kTimeoutMs = 30000;
+    // "version.ver" holds a version number; anything bigger is not it.
+    static constexpr uint64_t kSizeLimit = 64 * 1024;
     static bool Check(const std::string& baseUrl, int timeoutMs = kTimeoutMs);
 };
 

@@ -38,6 +38,8 @@ enum TransferCode : int32_t {
     kShortRead = 15,
     kQueryAfterReadFailed = 16,
     kFileNotWritten = 17,
+    // A body larger than the entry, its range or the cap of a list.
+    kResponseTooLarge = 36,
 };
 
 // The transfer code for a request error reported with a WinHTTP number.
@@ -58,9 +60,19 @@ public:
     PatchHttpDownload(const PatchHttpDownload&) = delete;
     PatchHttpDownload& operator=(const PatchHttpDownload&) = delete;
 
+    // Time-outs of the request, the receive one counting progress; 0: none.
     void SetTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
+    // The whole exchange; 0: none.
+    void SetDeadline(int milliseconds) { deadlineMs_ = milliseconds; }
     void SetBufferSize(uint32_t bytes) { bufferSize_ = bytes; }
-    // For a segment of a split transfer: its range, file and parent.
+    // A body longer than `bytes` ends the transfer with kResponseTooLarge
+    // before anything beyond it is written (for a list or the probe).
+    void SetBodyLimit(uint64_t bytes) { exactSize_ = false, bodyLimit_ = bytes; }
+    // The body must be exactly the entry's size, with or without a digest:
+    // longer ends with kResponseTooLarge, shorter with kDigestMismatch.
+    void HoldToEntrySize();
+    // For a segment of a split transfer: its range, file and parent. The body
+    // is held to the range's length.
     void SetRange(int64_t first, int64_t last, std::shared_ptr<Writer> writer, PatchHttpDownloadParallel* parent);
 
     // Downloads into the entry's temporary path under `baseDirectory` (or the
@@ -94,7 +106,10 @@ private:
     Digest digest_;
     std::string extraHeader_;
     int timeoutMs_ = 30000;
+    int deadlineMs_ = 0;
     uint32_t bufferSize_ = kDefaultBufferSize;
+    std::optional<uint64_t> bodyLimit_;
+    bool exactSize_ = false;  // the body must fill bodyLimit_ exactly
 
     std::atomic<int32_t> state_{kCreated};
     std::atomic<int32_t> code_{0};
@@ -107,7 +122,7 @@ private:
     std::vector<unsigned char> buffer_;
     size_t fill_ = 0;
     uint64_t requested_ = 0;
-    uint64_t expected_ = 0;  // body length of a range request
+    uint64_t received_ = 0;  // body bytes read so far
     std::atomic<uint32_t> bytesWritten_{0};
     std::shared_ptr<Writer> writer_;
     std::string path_;

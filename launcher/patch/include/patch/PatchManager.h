@@ -40,6 +40,11 @@ class PatchManager : public Thread {
 public:
     enum Status : int32_t { kSucceeded = 0, kCancelled = 2, kFailed = 3, kRunning = 4 };
     enum Phase : int32_t { kCheckPhase = 1, kDownloadPhase = 2 };
+    // A list line takes about 80 bytes, so even a list as long as the table
+    // the engine reserves room for (125,535 lines) stays well below this.
+    static constexpr uint64_t kListSizeLimit = 16u << 20;
+    // However slowly it trickles in, the list transfer ends by then.
+    static constexpr int kListDeadlineMs = 10 * 60 * 1000;
 
     PatchManager();
     // Stops the run if it is still going and ends every thread.
@@ -54,7 +59,10 @@ public:
     void SetCheckWorkers(int count) { checkWorkers_ = count; }
     void SetDownloadWorkers(int count) { downloadWorkers_ = count; }
     void SetSegments(int count) { segments_ = count; }
+    // Time-out of every request, the receive one counting progress; 0: none.
     void SetTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
+    // Overall limit of the list transfer; 0: none.
+    void SetListDeadline(int milliseconds) { listDeadlineMs_ = milliseconds; }
     void SetAttempts(int attempts) { attempts_ = attempts; }
     void SetBufferSize(uint32_t bytes) { bufferSize_ = bytes; }
     void SetSplitThreshold(int64_t bytes) { splitThreshold_ = bytes; }
@@ -122,6 +130,7 @@ private:
     int downloadWorkers_;
     int segments_;
     int timeoutMs_ = 30000;
+    int listDeadlineMs_ = kListDeadlineMs;
     int attempts_ = 10;
     uint32_t bufferSize_ = 0x200000;
     int64_t splitThreshold_ = 0xA00000;
