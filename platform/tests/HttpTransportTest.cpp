@@ -404,3 +404,26 @@ TEST_F(Transport, DesktopProxySettingsCarryTheRequests)
     EXPECT_EQ(RunExchange(direct, false, nginx.Port(), "/via-proxy.txt").body, "proxied");
     EXPECT_EQ(proxy.Log().size(), before) << "a session that ignores the settings goes direct";
 }
+
+// HTTPS goes through the proxy as a tunnel; the proxy's own "200 Connection
+// established" is not the server's answer, which here comes a little later.
+TEST_F(Transport, HttpsThroughAProxyTunnel)
+{
+    testsupport::TestCertificateAuthority authority;
+    testsupport::FaultServer backend;
+    backend.SetRoute("/tunnel.txt", testsupport::FaultServer::Behavior{.body = "tunnelled", .stallBeforeHeadersMs = 500});
+    NginxServer nginx(root.Path(), {&authority, "location = /tunnel.txt { proxy_pass " + backend.Url("tunnel.txt") + "; }"});
+    TinyProxy proxy;
+    testsupport::ScopedEnvironment environment;
+    environment.Set("https_proxy", proxy.Url());
+    environment.Set("ZARN_CA_FILE", authority.CaFile());
+    environment.Unset("no_proxy");
+    environment.Unset("NO_PROXY");
+
+    Session system(Session::Mode::Asynchronous, true);
+    const Exchange result = RunExchange(system, true, nginx.Port(), "/tunnel.txt", {}, 4096, {}, "localhost");
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.body, "tunnelled");
+    EXPECT_NE(proxy.Log().find("CONNECT"), std::string::npos) << proxy.Log();
+}

@@ -480,8 +480,9 @@ size_t RequestCore::OnHeader(char* data, size_t size, size_t count, void* self)
 
     long status = 0;
     curl_easy_getinfo(request->easy_, CURLINFO_RESPONSE_CODE, &status);
-    // Interim answers and redirects curl follows are not the response.
-    if (status / 100 == 1 || (request->FollowsRedirects() && IsFollowedRedirect(status, request->headerLines_)))
+    // Interim answers, a proxy's answer to CONNECT (the response code is
+    // still 0 then) and redirects curl follows are not the response.
+    if (status == 0 || status / 100 == 1 || (request->FollowsRedirects() && IsFollowedRedirect(status, request->headerLines_)))
         return n;
     {
         std::lock_guard guard(request->responseLock_);
