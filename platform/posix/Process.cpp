@@ -1,6 +1,5 @@
 #include "platform/Process.h"
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include "SpawnSetup.h"
 #include "platform/CommandLine.h"
 #include "platform/FileSystem.h"
-#include "platform/UserPaths.h"
 
 extern char** environ;
 
@@ -86,27 +84,6 @@ int Spawn(const std::string& program, const std::vector<std::string>& arguments,
     return ::posix_spawnp(pid, path.c_str(), setup.Actions(), setup.Attributes(), argv.data(), environ);
 }
 
-bool IsRegularFile(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The Windows search order for a bare program name: our own folder, the
-// current folder, then PATH (left to posix_spawnp).
-std::string FindProgram(const std::string& name)
-{
-    if (name.find(kPathSeparator) != std::string::npos)
-        return name;
-    if (const std::string beside = JoinPath(ExecutableDirectory(), name); IsRegularFile(beside))
-        return beside;
-    std::error_code error;
-    if (const std::string here = JoinPath(std::filesystem::current_path(error).string(), name);
-        !error && IsRegularFile(here))
-        return here;
-    return name;
-}
-
 int ExitCode(int status)
 {
     if (WIFSIGNALED(status))
@@ -137,12 +114,18 @@ bool StartProgramWithParameters(const std::string& program, const std::string& p
     return StartProgram(program, SplitWindowsCommandLine(parameters), workingDirectory, errorCode);
 }
 
-bool StartCommandLine(const std::string& commandLine, const std::string& workingDirectory, int* errorCode)
+bool StartCommandLine(const std::string& commandLine, const std::string& programDirectory,
+                      const std::string& workingDirectory, int* errorCode)
 {
     std::vector<std::string> arguments = SplitWindowsCommandLine(commandLine);
     if (arguments.empty() || arguments.front().empty())
         return Failed(ENOENT, errorCode);
-    const std::string program = FindProgram(arguments.front());
+    // With a separator the path reaches posix_spawnp as it is, so PATH is never searched.
+    const std::string& name = arguments.front();
+    const std::string program =
+        name.find(kPathSeparator) == std::string::npos ? JoinPath(programDirectory, name) : name;
+    if (program.find(kPathSeparator) == std::string::npos)
+        return Failed(ENOENT, errorCode);
     arguments.erase(arguments.begin());
     return StartProgram(program, arguments, workingDirectory, errorCode);
 }

@@ -192,43 +192,51 @@ TEST(Process, ParameterStringIsSplitTheWindowsWayAndTheProgramStartsInItsFolder)
               (std::vector<std::string>{"-cbauth", "two words", "a\"b", "C:\\dir\\", "", "plain"}));
 }
 
-TEST(Process, CommandLineProgramIsLookedForBesideUsThenHereThenInPath)
+// A bare program name is the file in the folder the caller names: a file of
+// that name in the current folder or in PATH could be anyone's.
+TEST(Process, CommandLineProgramIsTakenFromTheProgramFolderOnly)
 {
-    const std::string name = "zarn-probe-" + std::to_string(::getpid()) + ".exe";
+    const std::string name = "zarncloud.exe";
     const struct {
-        bool beside;
+        bool inProgramFolder;
         bool here;
         bool inPath;
-        const char* expected;
     } cases[] = {
-        {true, true, true, "beside"},
-        {false, true, true, "here"},
-        {false, false, true, "path"},
+        {true, true, true},
+        {true, false, false},
+        {false, true, false},
+        {false, false, true},
+        {false, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.expected);
+        SCOPED_TRACE(testing::Message() << "program folder " << c.inProgramFolder << ", here " << c.here
+                                        << ", PATH " << c.inPath);
         TemporaryDirectory dir;
-        const std::string record = dir / "record";
-        std::filesystem::create_directories(dir / "here");
-        std::filesystem::create_directories(dir / "path");
-        const std::string beside = platform::JoinPath(platform::ExecutableDirectory(), name);
-        const RemovedAtEnd removeBeside(beside);
-        if (c.beside)
-            WriteRecordingProgram(beside, record);
+        for (const char* folder : {"launcher", "here", "path"})
+            std::filesystem::create_directories(dir / folder);
+        if (c.inProgramFolder)
+            WriteRecordingProgram(dir / ("launcher/" + name), dir / "launcher.record");
         if (c.here)
-            WriteRecordingProgram(dir / ("here/" + name), record);
+            WriteRecordingProgram(dir / ("here/" + name), dir / "here.record");
         if (c.inPath)
-            WriteRecordingProgram(dir / ("path/" + name), record);
+            WriteRecordingProgram(dir / ("path/" + name), dir / "path.record");
         ScopedEnvironment environment;
         environment.Set("PATH", (dir / "path") + ":" + platform::EnvironmentValue("PATH").value_or("/usr/bin:/bin"));
         const CurrentDirectory current(dir / "here");
 
-        ASSERT_TRUE(platform::StartCommandLine(name + " \"an argument\"", std::string()));
-        const auto recording = AwaitRecording(record);
-        ASSERT_TRUE(recording);
-        const std::string expected = c.beside ? beside : c.here ? dir / ("here/" + name) : dir / ("path/" + name);
-        EXPECT_EQ(recording->program, expected);
-        EXPECT_EQ(recording->arguments, std::vector<std::string>{"an argument"});
+        int error = -1;
+        const bool started =
+            platform::StartCommandLine(name + " \"an argument\"", dir / "launcher/", std::string(), &error);
+        EXPECT_EQ(started, c.inProgramFolder);
+        if (c.inProgramFolder) {
+            const auto recording = AwaitRecording(dir / "launcher.record");
+            ASSERT_TRUE(recording);
+            EXPECT_EQ(recording->program, dir / ("launcher/" + name));
+            EXPECT_EQ(recording->arguments, std::vector<std::string>{"an argument"});
+        } else {
+            // Failing to start means nothing started: one start, one program.
+            EXPECT_EQ(error, ENOENT) << platform::ErrorText(error);
+        }
     }
 }
 
@@ -240,7 +248,7 @@ TEST(Process, RelativeProgramPathMeansTheCallersFolderNotTheProgramsOne)
     WriteRecordingProgram(dir / "here/bin/zarn.exe", dir / "record");
     const CurrentDirectory current(dir / "here");
 
-    ASSERT_TRUE(platform::StartCommandLine(R"("bin/zarn.exe" -x)", dir / "work"));
+    ASSERT_TRUE(platform::StartCommandLine(R"("bin/zarn.exe" -x)", dir / "elsewhere", dir / "work"));
     const auto recording = AwaitRecording(dir / "record");
     ASSERT_TRUE(recording);
     EXPECT_EQ(recording->directory, dir / "work");
@@ -277,8 +285,8 @@ TEST(Process, NewStartsThatCannotStartFailWithTheSystemsCode)
         std::function<bool(int*)> start;
     } cases[] = {
         {"command line naming no program anywhere",
-         [](int* error) { return platform::StartCommandLine("zarn-no-such-program.exe /t", "", error); }},
-        {"empty command line", [](int* error) { return platform::StartCommandLine(" \t", "", error); }},
+         [](int* error) { return platform::StartCommandLine("zarn-no-such-program.exe /t", "/usr/bin", "", error); }},
+        {"empty command line", [](int* error) { return platform::StartCommandLine(" \t", "/bin", "", error); }},
         {"missing working directory",
          [&](int* error) { return platform::StartProgram("sh", {"-c", "true"}, dir / "missing", error); }},
         {"parameters for a missing program",

@@ -141,7 +141,8 @@ bool GameLauncher::LaunchCloudClient()
     if (openId_.TokenReady())
         login_.sessionToken = openId_.Token();
     int error = 0;
-    if (platform::StartCommandLine(CloudCommandLine(), std::string(), &error))
+    // The client is the one beside the launcher, never a file of that name elsewhere.
+    if (platform::StartCommandLine(CloudCommandLine(), launcherDirectory_, std::string(), &error))
         return true;
     char text[128];
     std::snprintf(text, sizeof text, "ZARNクラウドを起動できませんでした。(0x%08X)\n", static_cast<unsigned>(error));

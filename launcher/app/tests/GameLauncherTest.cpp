@@ -141,8 +141,8 @@ TEST_F(GameStart, ACommandLineBeyondTheSystemBufferStartsNothing)
 
 TEST_F(GameStart, CloudClientGetsEitherLoginForm)
 {
-    // The client is looked for beside the launcher, as the system does.
-    const ScopedCurrentDirectory here(launcherDirectory);
+    // Whatever the current folder, the client is the one beside the launcher.
+    const ScopedCurrentDirectory here(dir.Path());
     launcher->StartCloudClient({});
     EXPECT_EQ(Record("zarncloud.exe").arguments, (Arguments{"-userID", "U123", "-token", "S3SS10N"}));
 
@@ -174,7 +174,13 @@ TEST_F(GameStart, CloudClientRefusalsAndFailures)
         EXPECT_EQ(ui.All()[0].message.textNumber, 611);
         EXPECT_EQ(ui.All()[0].message.captionNumber, 129);
     }
+    // Missing beside the launcher, a client of that name in the current
+    // folder or in PATH is someone else's and never starts.
     fs::remove(launcherDirectory + "zarncloud.exe");
+    fs::create_directories(dir / "bin");
+    WriteRecordingProgram(dir / "zarncloud.exe", dir / "here.record");
+    WriteRecordingProgram(dir / "bin/zarncloud.exe", dir / "path.record");
+    environment.Set("PATH", (dir / "bin") + ":/usr/bin:/bin");
     const ScopedCurrentDirectory here(dir.Path());
     launcher->StartCloudClient({});
     ASSERT_EQ(ui.All().size(), 2u);

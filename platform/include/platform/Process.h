@@ -23,9 +23,11 @@ bool StartProgramWithParameters(const std::string& program, const std::string& p
                                  const std::string& workingDirectory, int* errorCode = nullptr);
 
 // A whole Windows-style command line: its first argument names the program.
-// A name without a separator is looked for the Windows way: in this
-// executable's directory, then in the current directory, then in PATH.
-bool StartCommandLine(const std::string& commandLine, const std::string& workingDirectory, int* errorCode = nullptr);
+// A name without a separator is the file of that name in `programDirectory`
+// only, never one in the current directory or in PATH, where anyone may have
+// put a file of that name; missing there, the start fails (no such file).
+bool StartCommandLine(const std::string& commandLine, const std::string& programDirectory,
+                      const std::string& workingDirectory, int* errorCode = nullptr);
 
 // Starts `program` and waits for it to end; `*exitCode` gets its exit code
 // (128 + signal when a signal ended it). False when it could not start.
