@@ -10,6 +10,7 @@
 #include "host/Deployment.h"
 #include "http/HttpSession.h"
 #include "json/Reader.h"
+#include "platform/HttpErrors.h"
 
 using Mirev::Http::HttpAccess;
 using Mirev::Http::HttpSession;
@@ -20,6 +21,19 @@ namespace {
 
 constexpr const char* kUserAgent = "ZARN Launcher";
 constexpr const char* kJsonHeader = "Content-Type: application/json; charset=utf-8";
+// The service answers in a few hundred bytes. Anything far longer is not its
+// answer, and would otherwise be held in memory whole.
+constexpr size_t kMaxAnswerBytes = 1 << 20;
+
+// Appends a piece of the answer, keeping at most one byte past the limit: an
+// answer that long is refused, so the rest need not be held.
+void Keep(std::string& received, const Mirev::Http::sAccessInfo& info)
+{
+    if (info.size <= 0)
+        return;
+    const size_t room = kMaxAnswerBytes + 1 - std::min(received.size(), kMaxAnswerBytes + 1);
+    received.append(static_cast<const char*>(info.data), std::min(static_cast<size_t>(info.size), room));
+}
 
 // Characters as the window counts them: UTF-8 sequences, not bytes.
 size_t CharacterCount(const std::string& text)
@@ -51,6 +65,7 @@ AuthClient::AuthClient(AuthAnswerSink& sink, const std::string& baseUrl) : sink_
     session->SetUserAgent(kUserAgent);
     access_ = SharedPtr<HttpAccess>(new HttpAccess(session, std::string(), kReceiveBufferSize));
     access_->SetHeaders(kJsonHeader);
+    access_->SetBodyLimit(kMaxAnswerBytes);
     access_->SetCallback([this](sAccessInfo info) { return OnAccess(info); });
 }
 
@@ -114,15 +129,20 @@ int AuthClient::OnAccess(const sAccessInfo& info)
 {
     switch (info.type) {
     case sAccessInfo::kBufferFull:
-        received_.append(static_cast<const char*>(info.data), static_cast<size_t>(info.size));
+        Keep(received_, info);
         break;
     case sAccessInfo::kCompleted:
-        if (info.size > 0)
-            received_.append(static_cast<const char*>(info.data), static_cast<size_t>(info.size));
-        Answer(Evaluate());
+        Keep(received_, info);
+        Answer(received_.size() > kMaxAnswerBytes ? kUnreadableAnswer : Evaluate());
         break;
-    case sAccessInfo::kHttpStatus:
     case sAccessInfo::kError:
+        // Cut off for its size, the answer was no answer the service gives.
+        if (info.value == platform::http::kErrorResponseTooLarge) {
+            Answer(kUnreadableAnswer);
+            break;
+        }
+        [[fallthrough]];
+    case sAccessInfo::kHttpStatus:
         Answer(kTransportBase + static_cast<int>(info.value));
         break;
     default:

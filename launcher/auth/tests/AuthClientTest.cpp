@@ -13,11 +13,13 @@
 #include "host/Deployment.h"
 #include "platform/HttpErrors.h"
 #include "support/AuthService.h"
+#include "support/FaultServer.h"
 #include "support/FreePort.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestCertificateAuthority.h"
 
 using testsupport::AuthService;
+using testsupport::FaultServer;
 
 namespace {
 
@@ -284,6 +286,42 @@ TEST_F(AuthClientTest, TransportFailuresBecome8000PlusTheirError)
         client = std::make_unique<AuthClient>(sink, c.baseUrl);
         client->SetTimeouts(10000, 10000, 10000, c.receiveTimeoutMs);
         EXPECT_EQ(LogIn("stalled"), AuthClient::kTransportBase + c.error) << c.name;
+    }
+}
+
+// The service answers in a few hundred bytes; a longer answer is refused as
+// unreadable rather than held, whether its length is announced or not.
+TEST_F(AuthClientTest, AnswerLongerThanOneMebibyteIsUnreadable)
+{
+    constexpr size_t kLimit = 1 << 20;
+    // A valid login answer of exactly `size` bytes.
+    const auto answerOf = [](size_t size) {
+        const std::string head = R"({"result":0,"userId":"u","token":"t","otpRequired":false,"pad":")";
+        return head + std::string(size - head.size() - 2, 'x') + "\"}";
+    };
+    testsupport::FaultServer chunked;
+    FaultServer::Behavior behavior;
+    behavior.body = answerOf(kLimit + 1);
+    behavior.contentType = "application/json";
+    behavior.omitContentLength = true;
+    chunked.SetRoute("/auth/v1/auth", behavior);
+
+    const struct {
+        const char* name;
+        std::string baseUrl;
+        size_t size;
+        int code;
+    } cases[] = {
+        {"announced, at the limit", service.BaseUrl(), kLimit, 0},
+        {"announced, one byte over", service.BaseUrl(), kLimit + 1, AuthClient::kUnreadableAnswer},
+        {"chunked, one byte over", chunked.Url("auth/v1/"), kLimit + 1, AuthClient::kUnreadableAnswer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.SetLoginAnswer("big", {200, answerOf(c.size)});
+        client = std::make_unique<AuthClient>(sink, c.baseUrl);
+        EXPECT_EQ(LogIn("big"), c.code);
+        EXPECT_EQ(Login().userId, c.code == 0 ? "u" : "");
     }
 }
 

@@ -19,7 +19,8 @@
 //
 // Result codes: 0 success; the service's "result" when not 0; 8000 + the
 // HTTP status (not 200/201) or + the transport's WinHTTP error number; 9000
-// for an answer that is not a JSON object with a numeric "result"; 9001 for
+// for an answer that is not a JSON object with a numeric "result" or is
+// longer than 1 MiB (the rest is not read); 9001 for
 // a successful login answer without "userId", "token" or "otpRequired".
 class AuthClient {
 public:
