@@ -740,3 +740,42 @@ TEST_F(SettingsStore, LanguageCodesMatchExactly)
         EXPECT_EQ(s.LanguageIndex(), c.index) << c.value;
     }
 }
+
+// Players share their files and patch lists deliver the default files: only
+// the tables in them count, and a user.zarn that does not load is treated
+// like a missing one.
+TEST_F(SettingsStore, AHostileFileRunsNothingAndAFailedUserFileIsReset)
+{
+    const std::string marker = dir / "ran";
+    const std::string run = "os.execute('touch " + marker + "')\n";
+    WriteScript("user_default.zarn", DefaultFile("plain") + run);
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"io.popen", "io.popen('touch " + marker + "'):close()\n" + kUserFile},
+        {"failing metamethod", "Ini = setmetatable({}, { __index = function() " + run + " error('boom') end })\n"},
+        {"os.execute after the table", kUserFile + run},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteUser(c.content);
+        KelSetting& s = Load();
+        EXPECT_FALSE(fs::exists(marker));
+        EXPECT_EQ(Memory("Ini.Version"), "70006");
+        EXPECT_EQ(ReadBack()->Find("Ini.Version")->GetInteger(), 70006) << "the new file loads";
+        const std::string text = ReadWholeFile(UserPath());
+        EXPECT_EQ(text.find("touch"), std::string::npos) << text;
+
+        dir.WriteFile(std::string("documents/ZARN/") + KelSetting::kExportFileName, c.content);
+        EXPECT_FALSE(s.ImportSettings());
+        EXPECT_FALSE(fs::exists(marker));
+        fs::remove(marker);
+    }
+    // Up to the failing line the file counts, as for any broken file; before
+    // it nothing did, so the defaults were loaded.
+    WriteUser(cases[0].content);
+    EXPECT_EQ(Load().ReadInt(SettingKeys::kDrawLevel.path, 0, 6), 5) << "reset";
+    WriteUser(cases[2].content);
+    EXPECT_EQ(Load().ReadInt(SettingKeys::kDrawLevel.path, 0, 6), 4) << "kept";
+}

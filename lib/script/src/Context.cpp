@@ -8,6 +8,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "foundation/Spec/StartUpInformation.h"
 #include "foundation/Stream/FileContents.h"
@@ -25,6 +27,14 @@ namespace {
 
 constexpr char kEscape = 27;  // the first byte of a precompiled chunk
 
+// Settings files are data: they keep the table, string and math helpers and
+// the plain functions of the base library. Nothing reaches files, processes,
+// the loader (which runs bytecode unchecked), metatables or environments.
+constexpr const char* kKeptGlobals[] = {
+    "_G",     "_VERSION", "assert", "error", "ipairs", "next",   "pairs",  "rawequal", "rawget",
+    "rawset", "select",   "tonumber", "tostring", "type", "unpack", "math", "string",   "table",
+};
+
 std::string SettingsDirectory()
 {
     const auto* information = Spec::StartUpInformation::Current();
@@ -41,6 +51,42 @@ void OpenLibrary(lua_State* L, lua_CFunction open, const char* name)
     lua_pushcfunction(L, open);
     lua_pushstring(L, name);
     lua_call(L, 1, 0);
+}
+
+void OpenSandbox(lua_State* L)
+{
+    OpenLibrary(L, luaopen_base, "");
+    OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
+    OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
+    OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
+
+    std::vector<std::string> removed;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+        lua_pop(L, 1);
+        const char* name = lua_tostring(L, -1);
+        const auto kept = [name](const char* keep) { return std::strcmp(name, keep) == 0; };
+        if (std::none_of(std::begin(kKeptGlobals), std::end(kKeptGlobals), kept))
+            removed.emplace_back(name);
+    }
+    for (const std::string& name : removed) {
+        lua_pushnil(L);
+        lua_setglobal(L, name.c_str());
+    }
+    // It turns functions into bytecode.
+    lua_getglobal(L, LUA_STRLIBNAME);
+    lua_pushnil(L);
+    lua_setfield(L, -2, "dump");
+    lua_pop(L, 1);
+}
+
+// A settings file that loops would hang the launcher at start-up. Fires once
+// the budget is used up, then at every instruction, so that a loop around a
+// nested file that runs too long ends too.
+void StopLongRun(lua_State* L, lua_Debug*)
+{
+    lua_sethook(L, &StopLongRun, LUA_MASKCOUNT, 1);
+    luaL_error(L, "runs too long for a settings file");
 }
 
 // A taken object is one nobody but the pool holds.
@@ -68,12 +114,13 @@ public:
             return Print(context, state, count);
         }));
         Define(context, "trace", new GeneralFunction(&context, [](State*, int) { return 0; }));
+        // Only files below a registered root; any other name fails as a
+        // missing file does. ("dofile_absolute" is not offered at all.)
         Define(context, "dofile", new Function2(&context, [&context](State*, std::string file, std::string root) {
-            context.DoFile(file, root.empty() ? context.currentRoot_ : root);
-            return 0;
-        }));
-        Define(context, "dofile_absolute", new Function1(&context, [&context](State*, std::string path) {
-            context.DoFileAbsolute(path);
+            const std::string& useRoot = root.empty() ? context.currentRoot_ : root;
+            const auto relative = platform::SafeRelativePath(file);
+            if (relative && context.HasRoot(useRoot))
+                context.DoFile(*relative, useRoot);
             return 0;
         }));
         Define(context, "setdofileroot", new Function1(&context, [&context](State*, std::string root) {
@@ -142,11 +189,7 @@ bool Context::Initialize(const ContextSetup& setup)
         return false;
     }
     lua_atpanic(L, &Panic);
-    OpenLibrary(L, luaopen_base, "");
-    OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
-    OpenLibrary(L, luaopen_io, LUA_IOLIBNAME);
-    OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
-    OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
+    OpenSandbox(L);
     global_ = SharedPtr<GlobalState>(new GlobalState(this, L));
 
     nodes_.reserve(static_cast<size_t>(std::max(0, setup.nodePoolSize)));
@@ -253,10 +296,20 @@ ScriptResult Context::RunBuffer(const char* buffer, size_t length, const std::st
         buffer += 3;
         length -= 3;
     }
+    if (length > 0 && buffer[0] == kEscape) {
+        if (error)
+            *error = chunkName + ": precompiled chunks are not loaded, only settings text";
+        return kPrecompiledChunk;
+    }
+    // The budget covers a file with every file it runs.
+    if (runDepth_++ == 0)
+        lua_sethook(L, &StopLongRun, LUA_MASKCOUNT, instructionBudget_);
     const int top = lua_gettop(L);
     int status = luaL_loadbuffer(L, buffer, length, chunkName.c_str());
     if (status == 0)
         status = lua_pcall(L, 0, 0, 0);
+    if (--runDepth_ == 0)
+        lua_sethook(L, nullptr, 0, 0);
     if (status != 0) {
         if (error) {
             const char* message = lua_tostring(L, -1);

@@ -39,22 +39,13 @@ static Result ReadValue(const SmartPointer::WeakPtr<Context>& weak, const KeyPat
 }
 
 // Assigns the value `push` leaves on the stack to the path.
-template <class Pusher>
 static bool WriteValue(const SmartPointer::WeakPtr<Context>& weak, const KeyPath& path, const Variable* base,
-                       Pusher&& push)
+                       const Walker::Pusher& push)
 {
     Context* context = weak.Get();
     if (!context || !context->IsInitialized() || path.Empty())
         return false;
-    Walker& walker = context->CurrentState().GetWalker();
-    const int parent = walker.ResolveParent(path, base);
-    if (parent == 0)
-        return false;
-    lua_State* L = walker.Lua();
-    Walker::PushKey(L, path[path.Size() - 1]);
-    push(L);
-    lua_settable(L, parent);
-    return true;
+    return context->CurrentState().GetWalker().Assign(path, base, push);
 }
 
 int Node::Type()

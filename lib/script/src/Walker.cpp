@@ -1,6 +1,7 @@
 #include "script/Walker.h"
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -64,25 +65,96 @@ int Walker::ContainerIndex() const
     return base_ ? baseTop_ + 1 : LUA_GLOBALSINDEX;
 }
 
+namespace {
+
+// Indexing a table may run a metamethod, and every allocation may fail; both
+// raise a Lua error, which outside a protected call ends the process. So the
+// walking and the final store run in these functions, under lua_pcall.
+struct DescendRequest {
+    const KeyPath* path;
+    size_t from;
+    bool create;
+};
+
+// (container, request) -> the value of every segment from `from` on; fewer
+// when a value on the way is not a table.
+int DescendProtected(lua_State* L)
+{
+    const auto& request = *static_cast<const DescendRequest*>(lua_touserdata(L, 2));
+    lua_settop(L, 1);
+    luaL_checkstack(L, static_cast<int>(request.path->Size() - request.from) + 2, "settings path too deep");
+    for (size_t i = request.from; i < request.path->Size(); ++i) {
+        const int container = lua_gettop(L);
+        if (!lua_istable(L, container))
+            break;
+        const std::string& segment = (*request.path)[i];
+        Walker::PushKey(L, segment);
+        lua_gettable(L, container);
+        if (request.create && !lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            Walker::PushKey(L, segment);
+            lua_newtable(L);
+            lua_settable(L, container);
+            Walker::PushKey(L, segment);
+            lua_gettable(L, container);
+        }
+    }
+    return lua_gettop(L) - 1;
+}
+
+struct Assignment {
+    const std::string* segment;
+    const Walker::Pusher* push;
+};
+
+// (table, assignment): stores the pushed value under the segment's key.
+int AssignProtected(lua_State* L)
+{
+    const auto& assignment = *static_cast<const Assignment*>(lua_touserdata(L, 2));
+    lua_settop(L, 1);
+    Walker::PushKey(L, *assignment.segment);
+    (*assignment.push)(L);
+    lua_settable(L, 1);
+    return 0;
+}
+
+// The registry keeps one closure of each, so a lookup allocates nothing.
+void PushProtected(lua_State* L, lua_CFunction function)
+{
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(function));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, function);
+        lua_pushlightuserdata(L, reinterpret_cast<void*>(function));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
+}  // namespace
+
 bool Walker::Descend(const KeyPath& path, bool create)
 {
-    for (size_t i = path_.Size(); i < path.Size(); ++i) {
-        const int container = ContainerIndex();
-        if (!lua_istable(lua_, container))
-            return false;
-        PushKey(lua_, path[i]);
-        lua_gettable(lua_, container);
-        if (create && !lua_istable(lua_, -1)) {
-            lua_pop(lua_, 1);
-            PushKey(lua_, path[i]);
-            lua_newtable(lua_);
-            lua_settable(lua_, container);
-            PushKey(lua_, path[i]);
-            lua_gettable(lua_, container);
-        }
-        path_.Append(path[i]);
+    const size_t from = path_.Size();
+    if (from >= path.Size())
+        return true;
+    // Room for every value the walk leaves, the call, and what a reader pushes.
+    if (path.TooDeep() || !lua_checkstack(lua_, static_cast<int>(path.Size() - from) + 4))
+        return false;
+    DescendRequest request{&path, from, create};
+    const int top = lua_gettop(lua_);
+    PushProtected(lua_, &DescendProtected);
+    lua_pushvalue(lua_, ContainerIndex());
+    lua_pushlightuserdata(lua_, &request);
+    if (lua_pcall(lua_, 2, LUA_MULTRET, 0) != 0) {
+        lua_settop(lua_, top);
+        return false;
     }
-    return true;
+    const size_t walked = static_cast<size_t>(lua_gettop(lua_) - top);
+    for (size_t i = from; i < from + walked; ++i)
+        path_.Append(path[i]);
+    return path_.Size() == path.Size();
 }
 
 bool Walker::Resolve(const KeyPath& path, const Variable* base, int* extra)
@@ -101,7 +173,7 @@ bool Walker::Resolve(const KeyPath& path, const Variable* base, int* extra)
 
 int Walker::ResolveParent(const KeyPath& path, const Variable* base)
 {
-    if (path.Empty())
+    if (path.Empty() || path.TooDeep())
         return 0;
     UseBase(base);
     const KeyPath parent = path.Parent();
@@ -112,6 +184,21 @@ int Walker::ResolveParent(const KeyPath& path, const Variable* base)
         return 0;
     const int container = ContainerIndex();
     return lua_istable(lua_, container) ? container : 0;
+}
+
+bool Walker::Assign(const KeyPath& path, const Variable* base, const Pusher& push)
+{
+    const int parent = ResolveParent(path, base);
+    if (parent == 0 || !lua_checkstack(lua_, 3))
+        return false;
+    Assignment assignment{&path[path.Size() - 1], &push};
+    const int top = lua_gettop(lua_);
+    PushProtected(lua_, &AssignProtected);
+    lua_pushvalue(lua_, parent);
+    lua_pushlightuserdata(lua_, &assignment);
+    const bool stored = lua_pcall(lua_, 2, 0, 0) == 0;
+    lua_settop(lua_, top);
+    return stored;
 }
 
 }  // namespace Mirev::Script

@@ -26,23 +26,9 @@ protected:
     int Integer(const std::string& path) { return context->Find(path)->GetInteger(); }
 };
 
-// A precompiled chunk made by this Lua, as the game ships some files.
-std::string CompiledChunk(const char* source)
-{
-    lua_State* L = luaL_newstate();
-    luaL_loadbuffer(L, source, std::strlen(source), "compiled");
-    std::string chunk;
-    lua_dump(L, [](lua_State*, const void* data, size_t size, void* out) {
-        static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
-        return 0;
-    }, &chunk);
-    lua_close(L);
-    return chunk;
-}
-
 }  // namespace
 
-TEST_F(Scripts, FilesLoadWithTheirMarksLineEndsAndCompiledForm)
+TEST_F(Scripts, FilesLoadWithTheirMarksAndLineEnds)
 {
     const struct {
         const char* name;
@@ -51,7 +37,6 @@ TEST_F(Scripts, FilesLoadWithTheirMarksLineEndsAndCompiledForm)
     } cases[] = {
         {"bom.lua", "\xEF\xBB\xBFValue = 1", 1},
         {"crlf.lua", "Text = [[a\r\nb]]\r\nValue = #Text", 3},  // the chunk sees LF only
-        {"compiled.lua", CompiledChunk("Value = 7"), 7},
     };
     for (const auto& c : cases) {
         dir.WriteFile(c.name, c.content);

@@ -23,7 +23,9 @@ class Variable;
 
 // One Lua state with its own heap, named root directories for file names, and
 // the native functions settings scripts may call ("print", "trace", "dofile",
-// "dofile_absolute", "setdofileroot"). Used by one thread at a time.
+// "setdofileroot"). Scripts run in a sandbox: settings files are data, so they
+// get no io, os, loader, metatables or bytecode, and "dofile" reaches only
+// files below a registered root. Used by one thread at a time.
 class Context : public SmartPointer::SharedObject,
                 public SmartPointer::ReferencedObject,
                 public Memory::Allocatable<Memory::kScript> {
@@ -34,9 +36,14 @@ public:
 
     virtual bool Initialize(const ContextSetup& setup);
     virtual void SetRoot(const std::string& name, const std::string& directory);
+    virtual bool HasRoot(const std::string&) const { return false; }
     // A new context with the same roots and current root.
     virtual SmartPointer::SharedPtr<Context> Duplicate(const ContextSetup& setup) const = 0;
 
+    // The callers name the files; what runs is sandboxed. A file or buffer
+    // that starts with ESC (a precompiled chunk) is refused with
+    // kPrecompiledChunk, and one that runs past the instruction budget ends
+    // with kRuntimeError.
     // Runs `file` below the named root (unchanged without one), which then
     // becomes the current root. The Lua message of a failure goes to `error`.
     ScriptResult DoFile(const std::string& file, const std::string& root, std::string* error = nullptr);
@@ -55,6 +62,9 @@ public:
 
     const std::string& CurrentRoot() const { return currentRoot_; }
     void SetCurrentRoot(const std::string& root) { currentRoot_ = root; }
+    // Lua instructions a run may take, with the files it runs (10 million;
+    // real settings files need a few per value).
+    void SetInstructionBudget(int instructions) { instructionBudget_ = instructions; }
     // Where "print" writes; nothing is written without one.
     void SetOutput(Output output) { output_ = std::move(output); }
 
@@ -89,6 +99,8 @@ private:
     size_t nodeCursor_ = 0;
     size_t variableCursor_ = 0;
     size_t heapSize_ = 0;
+    int runDepth_ = 0;  // nested runs of "dofile" share one instruction budget
+    int instructionBudget_ = 10'000'000;
     std::string currentRoot_;
     Output output_;
 };

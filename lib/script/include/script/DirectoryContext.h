@@ -14,6 +14,7 @@ public:
     static SmartPointer::SharedPtr<DirectoryContext> Create(const ContextSetup& setup = {});
 
     void SetRoot(const std::string& name, const std::string& directory) override;
+    bool HasRoot(const std::string& name) const override { return roots_.count(name) > 0; }
     SmartPointer::SharedPtr<Context> Duplicate(const ContextSetup& setup) const override;
 
 protected:

@@ -12,6 +12,10 @@ namespace Mirev::Script {
 // in a row enclose an empty segment.
 class KeyPath {
 public:
+    // The most segments a lookup walks: every one holds a slot of the Lua
+    // stack, and the settings writer leaves tables deeper than this out anyway.
+    static constexpr size_t kMaxSegments = 100;
+
     KeyPath() = default;
     explicit KeyPath(std::string_view dotted) { Assign(dotted); }
 
@@ -20,6 +24,7 @@ public:
 
     size_t Size() const { return segments_.size(); }
     bool Empty() const { return segments_.empty(); }
+    bool TooDeep() const { return segments_.size() > kMaxSegments; }
     const std::string& operator[](size_t i) const { return segments_[i]; }
     void Append(const std::string& segment) { segments_.push_back(segment); }
     void Truncate(size_t size) { segments_.resize(size); }

@@ -11,6 +11,7 @@ enum ScriptResult : int {
     kOutOfMemory = 4,
     kRuntimeError = 5,
     kErrorHandlerFailed = 6,
+    kPrecompiledChunk = 7,  // refused: Lua 5.1 runs bytecode without checking it
 };
 
 // The result for a status code of the Lua loader or of a protected call.

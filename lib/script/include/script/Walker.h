@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "script/KeyPath.h"
 
 struct lua_State;
@@ -19,7 +21,8 @@ public:
     void Reset();
 
     // Leaves the value of `path` (below `base` when given) on top of the
-    // stack; false when an intermediate value is not a table. `extra` tells
+    // stack; false when an intermediate value is not a table, the path is
+    // deeper than KeyPath::kMaxSegments, or indexing raised a Lua error. `extra` tells
     // how many values the caller pops after reading (1 for the empty path,
     // whose value is the starting table itself).
     bool Resolve(const KeyPath& path, const Variable* base, int* extra);
@@ -28,6 +31,13 @@ public:
     // the globals table (or the base's value) for a one-segment path. 0 when
     // there is none.
     int ResolveParent(const KeyPath& path, const Variable* base);
+
+    // Pushes one value; it may allocate, so it runs under a protected call.
+    using Pusher = std::function<void(lua_State*)>;
+    // Stores the value `push` makes at `path`, creating tables on the way as
+    // ResolveParent does. False when the path is empty or too deep, or when
+    // indexing or allocating raised a Lua error (nothing is left pushed).
+    bool Assign(const KeyPath& path, const Variable* base, const Pusher& push);
 
     // Pushes the Lua key a segment stands for.
     static void PushKey(lua_State* L, const std::string& segment);
