@@ -70,4 +70,9 @@ std::string InstanceLock::PathFor(const std::string& name)
     return detail::PrivateRuntimeFile(name, ".lock").value_or(std::string());
 }
 
+std::string InstanceLock::Folder()
+{
+    return detail::PrivateRuntimeDirectoryPath();
+}
+
 }  // namespace platform

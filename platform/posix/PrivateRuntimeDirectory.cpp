@@ -38,11 +38,16 @@ std::optional<std::string> MakePrivate(const std::string& directory)
 
 }  // namespace
 
-std::optional<std::string> PrivateRuntimeDirectory()
+std::string PrivateRuntimeDirectoryPath()
 {
     if (const auto runtime = XdgRuntimeDirectory())
-        return MakePrivate(JoinPath(*runtime, "zarn"));
-    return MakePrivate("/tmp/zarn-" + std::to_string(::geteuid()));
+        return JoinPath(*runtime, "zarn");
+    return "/tmp/zarn-" + std::to_string(::geteuid());
+}
+
+std::optional<std::string> PrivateRuntimeDirectory()
+{
+    return MakePrivate(PrivateRuntimeDirectoryPath());
 }
 
 std::optional<std::string> PrivateRuntimeFile(const std::string& name, const char* suffix)

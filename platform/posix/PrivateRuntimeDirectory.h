@@ -12,6 +12,10 @@ namespace platform::detail {
 // can reach: someone else could then read or hold our files.
 std::optional<std::string> PrivateRuntimeDirectory();
 
+// The folder PrivateRuntimeDirectory would use, made or not, usable or not:
+// for telling the player which folder is in the way.
+std::string PrivateRuntimeDirectoryPath();
+
 // "<that folder>/<name><suffix>". Nothing for an empty name or one that
 // could lead out of the folder.
 std::optional<std::string> PrivateRuntimeFile(const std::string& name, const char* suffix);

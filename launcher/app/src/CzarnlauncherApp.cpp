@@ -12,6 +12,7 @@
 #include "host/NumberedError.h"
 #include "host/TableMessage.h"
 #include "host/TextTable.h"
+#include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
@@ -28,6 +29,7 @@ constexpr int kLauncherRunningText = 126;
 constexpr int kLauncherExpiredText = 133;
 constexpr int kUpdaterNotStartedText = 580;
 constexpr int kRegistrationImpossibleText = 621;
+constexpr int kLockFolderUnusableText = 652;
 
 constexpr const char* kEditionFile = "edition.txt";
 constexpr const char* kDeploymentFile = "zarn_deployment.txt";
@@ -41,6 +43,17 @@ std::string WithSeparator(std::string directory)
     if (directory.empty() || directory.back() != platform::kPathSeparator)
         directory += platform::kPathSeparator;
     return directory;
+}
+
+// The lock could not be taken, yet no launcher holds it: its folder is made
+// by someone else, open to others or no folder at all. "Already running"
+// would send the player looking for a launcher that is not there.
+void ShowLockFolderError(int error)
+{
+    Message message = ErrorBoxMessage(kLockFolderUnusableText);
+    message.text += "\n" + platform::InstanceLock::Folder() + "\n" + platform::ErrorText(error) + " (" +
+                    std::to_string(error) + ")";
+    Ui().ShowMessage(message);
 }
 
 }  // namespace
@@ -129,8 +142,13 @@ void CzarnlauncherApp::InitInstance(const std::string& commandLine)
     }
     instanceLock_ = std::make_unique<platform::InstanceLock>(kLauncherLockName);
     if (!instanceLock_->Owned()) {
+        const bool heldElsewhere = instanceLock_->AlreadyExisted();
+        const int error = platform::LastError();
         instanceLock_.reset();
-        ShowStartupError(kLauncherRunningText);
+        if (heldElsewhere)
+            ShowStartupError(kLauncherRunningText);
+        else
+            ShowLockFolderError(error);
         return;
     }
 

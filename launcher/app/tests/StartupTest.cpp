@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "app/CzarnlauncherApp.h"
 #include "host/Deployment.h"
 #include "host/TextTable.h"
+#include "platform/Error.h"
 #include "platform/InstanceLock.h"
 #include "platform/Registry.h"
 #include "support/NginxServer.h"
@@ -250,6 +252,77 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+// A lock that cannot be taken although nobody holds it is no running
+// launcher: the player learns which folder is in the way and why.
+TEST_F(Startup, UnusableLockFolderIsNotAnotherLauncher)
+{
+    const std::string folder = dir / "XDG_RUNTIME_DIR/zarn";
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"a file in its place", [&] { dir.WriteFile("XDG_RUNTIME_DIR/zarn", ""); }},
+        {"open to everyone",
+         [&] {
+             fs::create_directory(folder);
+             fs::permissions(folder, fs::perms(0777));
+         }},
+        {"a link to a private folder",
+         [&] {
+             fs::create_directory(dir / "elsewhere");
+             fs::permissions(dir / "elsewhere", fs::perms(0700));
+             fs::create_directory_symlink(dir / "elsewhere", folder);
+         }},
+        {"another user's",
+         [&] {
+             fs::create_directory(folder);
+             fs::permissions(folder, fs::perms(0700));
+             // Only root can give a folder away; others test the cases above.
+             if (::geteuid() == 0)
+                 ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+             else
+                 fs::permissions(folder, fs::perms(0755));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        c.prepare();
+        ui.Clear();
+        windows.steps.clear();
+        Run("");
+        EXPECT_TRUE(windows.steps.empty());
+        const auto shown = ui.All();
+        ASSERT_EQ(shown.size(), 1u);
+        const Message& message = shown[0].message;
+        EXPECT_EQ(message.textNumber, 652);
+        EXPECT_EQ(message.captionNumber, 129);
+        EXPECT_EQ(message.text, Texts().Text(652) + "\n" + folder + "\n" + platform::ErrorText(EACCES) + " (" +
+                                    std::to_string(EACCES) + ")");
+    }
+}
+
+// The data folder holds the account's settings and the message log: other
+// users of the machine may not look inside, also where an older launcher
+// left it open.
+TEST_F(Startup, DataFolderAndSettingsAreTheUsersAlone)
+{
+    const std::string data = documents + "/ORMA/ZARNORBIT";
+    const auto mode = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0xFFFFu;
+    };
+    Run("");
+    EXPECT_EQ(mode(data), 0700u);
+    EXPECT_EQ(mode(data + "/user.zarn"), 0600u);
+
+    fs::permissions(data, fs::perms(0755));
+    fs::permissions(data + "/user.zarn", fs::perms(0644));
+    Run("");
+    EXPECT_EQ(mode(data), 0700u);
+    EXPECT_EQ(mode(data + "/user.zarn"), 0600u);
+}
 
 TEST_F(Startup, UpdaterGetsTheEditionSwitches)
 {

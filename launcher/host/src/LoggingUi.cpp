@@ -2,7 +2,8 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+
+#include "platform/PrivateFiles.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ void LoggingUi::Append(const char* kind, const Message& message)
     if (path.empty())
         return;
     const std::lock_guard lock(mutex_);
-    std::ofstream log(path, std::ios::binary | std::ios::app);
-    log << line;
+    // The log names the account in its texts: the player's alone.
+    platform::AppendToPrivateFile(path, line);
 }
 
 void LoggingUi::ShowMessage(const Message& message)

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -125,4 +127,28 @@ TEST(LoggingUi, AnUnwritableLogStillShowsTheMessage)
     EXPECT_TRUE(logging.AskWarningYesNo(Sample(0)));
     EXPECT_EQ(inner.TextNumbers(), std::vector<int>{400});
     EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// Messages name the account: the log is the player's alone, whatever the
+// umask, also when an older log was open to others.
+TEST(LoggingUi, LogIsTheOwnersAlone)
+{
+    const mode_t umask = ::umask(0);
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "older 0644 log" : "new log");
+        TemporaryDirectory directory;
+        if (existed) {
+            directory.WriteFile("zarnlauncher.log", "earlier\n");
+            std::filesystem::permissions(directory / "zarnlauncher.log", std::filesystem::perms(0644));
+        }
+        RecordingUi inner;
+        LoggingUi logging(inner, directory.Path());
+        logging.ShowMessage(Sample(108));
+
+        struct stat info {};
+        ASSERT_EQ(::stat((directory / "zarnlauncher.log").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_EQ(Lines(ReadWholeFile(directory / "zarnlauncher.log")).size(), existed ? 2u : 1u);
+    }
+    ::umask(umask);
 }

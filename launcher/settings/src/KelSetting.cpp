@@ -6,6 +6,7 @@
 
 #include "platform/Display.h"
 #include "platform/FileSystem.h"
+#include "platform/PrivateFiles.h"
 #include "script/Node.h"
 
 using Mirev::Script::DirectoryContext;
@@ -270,6 +271,8 @@ bool KelSetting::SaveSettings()
     if (!context_ || !CanUseDataFolder() || !DataFolderReachable())
         return false;
     MoveClearTextPassword();
+    // The data folder holds the account's settings and logs: closed to other users.
+    platform::CreatePrivateDirectory(dataDirectory_);
     return context_->SaveTable(kSettingsFileName, kTableName);
 }
 
@@ -378,7 +381,7 @@ bool KelSetting::ExportSettings()
     if (!context_ || !CanUseDataFolder() || !DataFolderReachable() || !Find(kTableName)->IsTable())
         return false;
     if (platform::DirectoryExists(dataDirectory_))
-        platform::CreateDirectories(logDirectory_);
+        platform::CreatePrivateDirectory(logDirectory_);
 
     const bool modified = modified_;
     std::vector<RememberedValue> credentials;

@@ -121,6 +121,29 @@ TEST(SaveDataWriter, ReplacesTheTargetAndLeavesNoTemporaryFile)
     EXPECT_EQ(ReadWholeFile(target), "new content");
 }
 
+// Saved files hold the player's settings: other users may not read them,
+// whatever the umask, also when the file being replaced was open to them.
+TEST(SaveDataWriter, SavedFileIsTheOwnersAlone)
+{
+    TemporaryDirectory dir;
+    const mode_t umask = ::umask(0);
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "replacing a 0644 file" : "new file");
+        const std::string target = dir / "user.zarn";
+        std::filesystem::remove(target);
+        if (existed) {
+            dir.WriteFile("user.zarn", "Ini = { Account = \"player\" }");
+            std::filesystem::permissions(target, std::filesystem::perms(0644));
+        }
+        Win32SaveDataWriter writer(target);
+        ASSERT_EQ(writer.WriteAll("new", 3), kStreamDone);
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+    }
+    ::umask(umask);
+}
+
 namespace {
 
 // Runs a save in a child process so that resource limits stay there; returns

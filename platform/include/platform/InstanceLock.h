@@ -25,6 +25,10 @@ public:
     // The file that stands for `name`; other programs (and tests) may hold it
     // with flock(1).
     static std::string PathFor(const std::string& name);
+    // The folder the lock files live in, also when it cannot be used (made
+    // by someone else, open to others, not a folder): for the message that
+    // says so, since such a failure is not AlreadyExisted().
+    static std::string Folder();
 
 private:
     int fd_ = -1;

@@ -2,6 +2,7 @@
 
 #include "foundation/Stream/FilePath.h"
 #include "platform/FileSystem.h"
+#include "platform/PrivateFiles.h"
 
 namespace Mirev::Stream::Win32 {
 
@@ -9,6 +10,12 @@ Win32SaveDataWriter::Win32SaveDataWriter(const std::string& targetPath)
     : FileBinaryWriter(ResolveFileName(targetPath)),
       inner_(new Win32BinaryStreamWriter(TemporaryPath()))
 {
+    // Everything saved this way is the player's own (settings naming the
+    // account, records, caches): closed to others before a byte is written,
+    // and the rename carries the mode over an older, more open file. Where
+    // the file system keeps no modes this does nothing, and the save goes on.
+    if (IsOpen())
+        platform::MakeFilePrivate(TemporaryPath());
 }
 
 bool Win32SaveDataWriter::IsOpen() const
