@@ -19,16 +19,22 @@ int SeededRandomNumber()
     return std::rand();
 }
 
-// The servers a management file names besides its table entries.
-struct NamedServers {
-    std::string patchUrl;
-    std::string backupMasterUrl;
-    std::string backupPatchUrl;
-};
-
-NamedServers ReadTable(std::string_view content, Configuration& config)
+void FallBackToBackup(const ManagementServers& servers, Configuration& config)
 {
-    NamedServers servers;
+    if (servers.backupMasterUrl.empty() || servers.backupPatchUrl.empty())
+        return;
+    if (Vorn::HttpAck::Check(servers.patchUrl) || !Vorn::HttpAck::Check(servers.backupPatchUrl))
+        return;
+    config.endpoints.SetPatchBase(servers.backupPatchUrl);
+    config.management.Overwrite("PatchURL", servers.backupPatchUrl);
+    config.management.Overwrite("MasterURL", servers.backupMasterUrl);
+}
+
+}  // namespace
+
+ManagementServers ReadManagementTable(std::string_view content, Configuration& config)
+{
+    ManagementServers servers;
     for (const std::string_view line : SplitLines(content)) {
         if (line.size() < 2 || line.front() == ';')
             continue;
@@ -50,19 +56,6 @@ NamedServers ReadTable(std::string_view content, Configuration& config)
     return servers;
 }
 
-void FallBackToBackup(const NamedServers& servers, Configuration& config)
-{
-    if (servers.backupMasterUrl.empty() || servers.backupPatchUrl.empty())
-        return;
-    if (Vorn::HttpAck::Check(servers.patchUrl) || !Vorn::HttpAck::Check(servers.backupPatchUrl))
-        return;
-    config.endpoints.SetPatchBase(servers.backupPatchUrl);
-    config.management.Overwrite("PatchURL", servers.backupPatchUrl);
-    config.management.Overwrite("MasterURL", servers.backupMasterUrl);
-}
-
-}  // namespace
-
 bool FetchManagementFile(Configuration& config, const std::function<int()>& randomNumber)
 {
     char suffix[16];
@@ -72,6 +65,6 @@ bool FetchManagementFile(Configuration& config, const std::function<int()>& rand
     const auto content = Mirev::Stream::ReadFileContents(config.dataDirectory + kFileName);
     if (!content)
         return false;
-    FallBackToBackup(ReadTable(*content, config), config);
+    FallBackToBackup(ReadManagementTable(*content, config), config);
     return true;
 }

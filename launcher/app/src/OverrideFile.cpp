@@ -78,9 +78,13 @@ void ReadOverrideFile(Configuration& config)
     auto content = Mirev::Stream::ReadFileContents(config.launcherDirectory + kFileName);
     if (!content)
         content = Mirev::Stream::ReadFileContents(config.dataDirectory + kFileName);
-    if (!content)
-        return;
-    for (const std::string_view line : SplitLines(*content)) {
+    if (content)
+        ApplyOverrideText(*content, config);
+}
+
+void ApplyOverrideText(std::string_view content, Configuration& config)
+{
+    for (const std::string_view line : SplitLines(content)) {
         if (line.size() < 2 || line.front() == ';')
             continue;
         const auto pair = SplitKeyValue(line);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "app/Configuration.h"
 
@@ -14,3 +16,14 @@
 // `randomNumber` gives the number behind "?" (used modulo 10000); by default
 // rand() seeded with the time.
 bool FetchManagementFile(Configuration& config, const std::function<int()>& randomNumber = {});
+
+// The servers a management file names besides its table entries.
+struct ManagementServers {
+    std::string patchUrl;
+    std::string backupMasterUrl;
+    std::string backupPatchUrl;
+};
+
+// Adds the pairs of a management file's text to config.management (the first
+// line of a key wins); "PatchURL" moves the patch base.
+ManagementServers ReadManagementTable(std::string_view content, Configuration& config);

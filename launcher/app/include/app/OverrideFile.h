@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "app/Configuration.h"
 
 // Reads "zarnlauncher_config.txt" from the launcher's folder, or else from
@@ -8,3 +10,6 @@
 // shown to the player, one box each. Nothing happens without the file.
 // Start-up reads it twice; every reading applies its values again.
 void ReadOverrideFile(Configuration& config);
+
+// Applies the lines of that file's text, reporting the ones it cannot use.
+void ApplyOverrideText(std::string_view content, Configuration& config);
