@@ -41,7 +41,7 @@ TEST(DownloadList, ReadsColumnsAndSkipsWhatItCannotUse)
 TEST(DownloadList, RejectsNamesThatLeaveTheDirectoryAndBadNumbers)
 {
     const char* bad[] = {"../evil.pat", "/etc/passwd", "\\\\server\\share\\x", "C:\\x.pat", "a/../../b",
-                         "a//b", "./a", "dir/", "x:stream"};
+                         "a//b", "./a", "dir/", "x:stream", "esc\x1b[2J.pat", "del\x7f.pat", "bell\a"};
     std::string list;
     for (const char* name : bad)
         list += std::string(name) + "\t1\tX\n";

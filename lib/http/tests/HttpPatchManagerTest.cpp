@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -10,6 +16,7 @@
 #include "foundation/Crypt/Crc32.h"
 #include "foundation/Crypt/MD5.h"
 #include "http/HttpPatchManager.h"
+#include "platform/HttpErrors.h"
 #include "support/FaultServer.h"
 #include "support/FileSizeLimit.h"
 #include "support/FreePort.h"
@@ -76,6 +83,12 @@ public:
     {
         std::lock_guard guard(lock_);
         return types_;
+    }
+
+    std::vector<std::string> Names()
+    {
+        std::lock_guard guard(lock_);
+        return names_;
     }
 
     int64_t queuedBytes() const { return queuedBytes_; }
@@ -285,4 +298,206 @@ TEST_F(PatchManager, FailuresEndWithTheirKinds)
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(run.Wait(), sManagerInfo::kWriteFailed);
     EXPECT_EQ(run.finalValue(), EFBIG);
+}
+
+namespace {
+
+// Every file below `directory`, relative, sorted; links are listed, not followed.
+std::vector<std::string> FilesBelow(const std::string& directory)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory))
+        if (!entry.is_directory() || entry.is_symlink())
+            files.push_back(std::filesystem::relative(entry.path(), directory).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The pid of a process that has ended, as a killed run leaves behind.
+pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+}  // namespace
+
+TEST_F(PatchManager, OversizeBodiesEndAtTheListsSizeAndLeaveNothing)
+{
+    const std::string good = "0123456789";
+    const std::string flood(20u << 20, 'x');
+    FaultServer::Behavior announced{200, flood};
+    FaultServer::Behavior chunked{200, flood};
+    chunked.omitContentLength = true;
+    const struct {
+        const char* name;
+        FaultServer::Behavior behavior;
+        std::string digest;
+    } cases[] = {
+        {"announced", announced, Md5(good)},
+        {"chunked", chunked, Md5(good)},
+        {"no digest", announced, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory folder;
+        folder.WriteFile("zarn.exe", "old good");
+        FaultServer faults;
+        faults.SetRoute("/files/zarn.exe", c.behavior);
+        faults.SetRoute("/list.txt", {200, "zarn.exe\t10\t" + c.digest + "\n"});
+        EventLog run;
+        HttpPatchManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
+                                 folder.Path(), run.Callback());
+        ASSERT_TRUE(manager.Start());
+        EXPECT_EQ(run.Wait(), sManagerInfo::kNetworkError);
+        EXPECT_EQ(run.finalValue(), platform::http::kErrorResponseTooLarge);
+        EXPECT_EQ(faults.RequestCount("/files/zarn.exe"), 1u) << "no retry of an oversize answer";
+        EXPECT_EQ(ReadWholeFile(folder / "zarn.exe"), "old good");
+        EXPECT_EQ(FilesBelow(folder.Path()), std::vector<std::string>{"zarn.exe"});
+    }
+
+    // The list itself is held to a few MiB.
+    FaultServer faults;
+    faults.SetRoute("/list.txt", {200, std::string(HttpPatchManager::kMaxListBytes + 1, '\n')});
+    TemporaryDirectory lists;
+    lists.WriteFile("list.txt", "the previous list\n");
+    EventLog run;
+    HttpPatchManager manager(faults.Url("list.txt"), lists / "list.txt", faults.Url("files/"), "", installed.Path(),
+                             run.Callback());
+    ASSERT_TRUE(manager.Start());
+    EXPECT_EQ(run.Wait(), sManagerInfo::kNetworkError);
+    EXPECT_EQ(run.finalValue(), platform::http::kErrorResponseTooLarge);
+    EXPECT_EQ(FilesBelow(lists.Path()), std::vector<std::string>{"list.txt"});
+    EXPECT_EQ(ReadWholeFile(lists / "list.txt"), "the previous list\n");
+}
+
+TEST_F(PatchManager, BadDownloadsNeverReplaceTheInstalledFile)
+{
+    FaultServer faults;
+    FaultServer::Behavior corrupt{200, stale};
+    corrupt.corruptTimes = 1000;
+    faults.SetRoute("/files/stale.pat", corrupt);
+    FaultServer::Behavior cut{200, fresh};
+    cut.truncateAfter = 1000;
+    faults.SetRoute("/files/data/fresh.pat", cut);
+    installed.WriteFile("data/fresh.pat", "older fresh");
+    for (const char* list : {"stale.pat", "data/fresh.pat"}) {
+        SCOPED_TRACE(list);
+        faults.SetRoute("/list.txt", {200, Line(list, std::string(list) == "stale.pat" ? stale : fresh)});
+        EventLog run;
+        HttpPatchManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
+                                 installed.Path(), run.Callback());
+        ASSERT_TRUE(manager.Start());
+        EXPECT_NE(run.Wait(), sManagerInfo::kAllDone);
+    }
+    EXPECT_EQ(ReadWholeFile(installed / "stale.pat"), "old bytes");
+    EXPECT_EQ(ReadWholeFile(installed / "data/fresh.pat"), "older fresh");
+    EXPECT_EQ(FilesBelow(installed.Path()), (std::vector<std::string>{"data/fresh.pat", "kept.pat", "stale.pat"}));
+}
+
+TEST_F(PatchManager, KilledRunsLeaveNoTemporaryFilesBehind)
+{
+    NginxServer nginx(server.Path());
+    const std::string killed = ".zarn-" + std::to_string(EndedProcess()) + ".tmp";
+    installed.WriteFile("data/fresh.pat" + killed, "half a download");
+    installed.WriteFile("kept.pat" + killed, "half");
+    downloads.WriteFile("list.txt" + killed, "half a list");
+    EventLog run;
+    HttpPatchManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
+                             installed.Path(), run.Callback());
+    ASSERT_TRUE(manager.Start());
+    EXPECT_EQ(run.Wait(), sManagerInfo::kAllDone);
+    EXPECT_EQ(FilesBelow(installed.Path()), (std::vector<std::string>{"data/fresh.pat", "kept.pat", "stale.pat"}));
+    EXPECT_EQ(FilesBelow(downloads.Path()), std::vector<std::string>{"list.txt"});
+}
+
+TEST_F(PatchManager, LinksInTheInstallFolderAreNeverFollowed)
+{
+    NginxServer nginx(server.Path());
+    TemporaryDirectory outside;
+    outside.WriteFile("victim", "outside");
+    std::filesystem::create_symlink(outside.Path(), installed / "data");                // data -> outside
+    std::filesystem::remove(installed / "stale.pat");
+    std::filesystem::create_symlink(outside / "victim", installed / "stale.pat");  // a link as the name
+
+    server.WriteFile("stale-only.txt", Line("stale.pat", stale));
+    EventLog replaced;
+    HttpPatchManager first(nginx.Url("stale-only.txt"), downloads / "s.txt", nginx.Url("files/"), "",
+                           installed.Path(), replaced.Callback());
+    ASSERT_TRUE(first.Start());
+    EXPECT_EQ(replaced.Wait(), sManagerInfo::kAllDone);
+    EXPECT_FALSE(std::filesystem::is_symlink(installed / "stale.pat")) << "the link is replaced, not written through";
+    EXPECT_EQ(ReadWholeFile(installed / "stale.pat"), stale);
+
+    EventLog run;
+    HttpPatchManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
+                             installed.Path(), run.Callback());
+    ASSERT_TRUE(manager.Start());
+    EXPECT_EQ(run.Wait(), sManagerInfo::kWriteFailed);
+    EXPECT_EQ(run.finalValue(), ELOOP);
+    EXPECT_EQ(FilesBelow(outside.Path()), std::vector<std::string>{"victim"});
+    EXPECT_EQ(ReadWholeFile(outside / "victim"), "outside");
+}
+
+TEST_F(PatchManager, NamesWithSpacesAndPercentSignsAreFetched)
+{
+    server.WriteFile("files/a b.pat", kept);
+    server.WriteFile("files/100%.pat", stale);
+    server.WriteFile("spaces.txt", Line("a b.pat", kept) + Line("100%.pat", stale));
+    NginxServer nginx(server.Path());
+    EventLog run;
+    HttpPatchManager manager(nginx.Url("spaces.txt"), downloads / "spaces.txt", nginx.Url("files/"), "",
+                             installed.Path(), run.Callback());
+    ASSERT_TRUE(manager.Start());
+    EXPECT_EQ(run.Wait(), sManagerInfo::kAllDone);
+    EXPECT_EQ(ReadWholeFile(installed / "a b.pat"), kept);
+    EXPECT_EQ(ReadWholeFile(installed / "100%.pat"), stale);
+}
+
+TEST_F(PatchManager, ARunThatDoesNotFitEndsBeforeFetchingAnything)
+{
+    NginxServer nginx(server.Path());
+    EventLog run;
+    HttpPatchManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
+                             installed.Path(), run.Callback());
+    std::string asked;
+    const int64_t needed = static_cast<int64_t>(fresh.size() + stale.size());
+    manager.SetFreeSpaceQuery([&](const std::string& directory) {
+        asked = directory;
+        return std::optional<uint64_t>(needed - 1);
+    });
+    ASSERT_TRUE(manager.Start());
+    EXPECT_EQ(run.Wait(), sManagerInfo::kWriteFailed);
+    EXPECT_EQ(run.finalValue(), ENOSPC);
+    EXPECT_EQ(run.Names().back(), installed.Path());
+    EXPECT_EQ(asked, installed.Path());
+    EXPECT_EQ(nginx.AccessLog().size(), 1u) << "only the list itself";
+
+    EventLog exact;
+    HttpPatchManager fits(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "", installed.Path(),
+                          exact.Callback());
+    fits.SetFreeSpaceQuery([&](const std::string&) { return std::optional<uint64_t>(needed); });
+    ASSERT_TRUE(fits.Start());
+    EXPECT_EQ(exact.Wait(), sManagerInfo::kAllDone);
+}
+
+TEST_F(PatchManager, ARealSmallFileSystemIsNotFilled)
+{
+    TemporaryDirectory mountPoint;
+    if (::mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, "size=128k") != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    NginxServer nginx(server.Path());
+    EventLog run;
+    HttpPatchManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
+                             mountPoint.Path(), run.Callback());
+    ASSERT_TRUE(manager.Start());
+    const int result = run.Wait();
+    const auto left = FilesBelow(mountPoint.Path());
+    ::umount(mountPoint.Path().c_str());
+    EXPECT_EQ(result, sManagerInfo::kWriteFailed);
+    EXPECT_EQ(run.finalValue(), ENOSPC);
+    EXPECT_TRUE(left.empty());
 }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <vector>
 
 #include "foundation/Crypt/MD5.h"
 #include "http/HttpWriteFile.h"
+#include "support/FaultServer.h"
 #include "support/FileSizeLimit.h"
 #include "support/NginxServer.h"
 #include "support/TemporaryDirectory.h"
@@ -123,4 +125,32 @@ TEST_F(WriteFile, StartFailsWhenTheFileCannotBeMade)
     EXPECT_FALSE(writer.Start());
     EXPECT_EQ(writer.GetState(), HttpWriteFile::kIdle);
     EXPECT_TRUE(writer.StartFailedOnFile());
+}
+
+TEST_F(WriteFile, FailedDownloadsLeaveTheExistingFileAsItWas)
+{
+    testsupport::FaultServer faults;
+    testsupport::FaultServer::Behavior reset{200, content};
+    reset.resetAfter = 1000;
+    testsupport::FaultServer::Behavior cut{200, content};
+    cut.truncateAfter = 1000;
+    faults.SetRoute("/reset", reset);
+    faults.SetRoute("/cut", cut);
+    faults.SetRoute("/gone", {404, "not here"});
+    for (const int mode : {0, static_cast<int>(HttpSession::kAsynchronous)}) {
+        for (const char* path : {"/reset", "/cut", "/gone"}) {
+            SCOPED_TRACE(std::string(path) + (mode ? " asynchronous" : " synchronous"));
+            const std::string local = target.WriteFile("_version.ver", "1.0.0\n");
+            HttpWriteFile writer(Session(mode), faults.Url(path + 1), local);
+            if (mode)
+                RunAsync(writer);
+            else
+                EXPECT_FALSE(writer.Start());
+            EXPECT_EQ(ReadWholeFile(local), "1.0.0\n");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.Path()),
+                                    std::filesystem::directory_iterator()),
+                      1)
+                << "no temporary file stays";
+        }
+    }
 }
