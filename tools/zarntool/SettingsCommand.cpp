@@ -9,6 +9,7 @@
 
 #include "ExitCodes.h"
 #include "platform/FileSystem.h"
+#include "script/KeyPath.h"
 #include "script/Node.h"
 #include "settings/KelSetting.h"
 
@@ -68,6 +69,12 @@ const char* Parse(const std::vector<std::string>& arguments, SettingsOptions& op
         return "wrong number of operands for the action";
     if (options.forceString && action != "set")
         return "--string goes with set only";
+    // The script layer walks no deeper; without this a set would seem to work.
+    if ((action == "get" || action == "set") && Mirev::Script::KeyPath(options.words[1]).TooDeep()) {
+        static const std::string tooDeep =
+            "a key has at most " + std::to_string(Mirev::Script::KeyPath::kMaxSegments) + " parts separated by dots";
+        return tooDeep.c_str();
+    }
     return nullptr;
 }
 

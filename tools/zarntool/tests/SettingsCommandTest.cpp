@@ -45,6 +45,15 @@ protected:
     }
 
     std::string UserFile() const { return ReadWholeFile(data + "/user.zarn"); }
+
+    // "Ini.K1.K2..." with `parts` parts.
+    static std::string DeepKey(int parts)
+    {
+        std::string key = "Ini";
+        for (int i = 1; i < parts; ++i)
+            key += ".K" + std::to_string(i);
+        return key;
+    }
 };
 
 }  // namespace
@@ -133,12 +142,17 @@ TEST_F(SettingsCommand, FailuresExitWithOneAndWrongUsageWithTwo)
         {"settings", "--launcher-dir", launcher, "--data-dir", data, "--string", "get", "Ini.Version"},
         {"settings", "--launcher-dir", launcher, "--data-dir", data, "--verbose", "load"},
         {"settings", "--launcher-dir", launcher, "--data-dir"},
+        {"settings", "--launcher-dir", launcher, "--data-dir", data, "get", DeepKey(101)},
+        {"settings", "--launcher-dir", launcher, "--data-dir", data, "set", DeepKey(1000), "5"},
     };
     for (std::vector<std::string> arguments : wrong) {
         arguments.insert(arguments.begin(), ZARNTOOL_PATH);
         const auto result = ChildProcess::Run(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments.back();
         EXPECT_NE(result.err.find("usage"), std::string::npos) << result.err;
+        if (arguments.size() > 7 && arguments[7].rfind("Ini.K1.", 0) == 0) {
+            EXPECT_NE(result.err.find("at most 100 parts"), std::string::npos) << result.err;
+        }
         EXPECT_EQ(result.out, "");
     }
     EXPECT_FALSE(std::filesystem::exists(data + "/user.zarn")) << "wrong usage touches nothing";
