@@ -261,7 +261,7 @@ int RunPatch(const std::vector<std::string>& arguments)
                 StatusName(manager.GetStatus()), code, manager.GetSystemErrorCode(), manager.GetErrorText().c_str());
     if (manager.GetStatus() == Vorn::PatchManager::kSucceeded)
         return kExitSuccess;
-    return code <= 0 ? kExitFailure : std::min(code, 255);
+    return code <= 0 ? kExitFailure : ExitStatusForResult(code);
 }
 
 }  // namespace zarntool

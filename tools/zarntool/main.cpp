@@ -61,7 +61,9 @@ int Usage()
         std::fprintf(stderr, "  %s %s\n      %s\n", command.name, command.arguments, command.summary);
     std::fprintf(stderr,
                  "\nexit codes: 0 success, 1 failure, 2 wrong arguments; list-download exits with the\n"
-                 "kind of its final event (9 to 14) when not everything arrived\n");
+                 "kind of its final event (9 to 14) when not everything arrived; patch exits with its\n"
+                 "result code when below 100, an HTTP status 4xx as 100 + xx, 500 to 554 as 200 + xx,\n"
+                 "any other code as 255 (the output always holds the full result code)\n");
     return zarntool::kExitUsage;
 }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/Crypt/MD5.h"
 #include "support/ChildProcess.h"
+#include "support/FaultServer.h"
 #include "support/FreePort.h"
 #include "support/NginxServer.h"
 #include "support/ScopedEnvironment.h"
@@ -119,6 +120,25 @@ TEST_F(ZarnTool, ListDownloadFetchesTheListedFilesAndEndsWithItsFinalEvent)
     EXPECT_EQ(missing.exitCode, 11) << "file-http-status: " << missing.out;
     EXPECT_NE(missing.out.find("11 file-http-status"), std::string::npos) << missing.out;
     EXPECT_NE(missing.out.find("value=404"), std::string::npos) << missing.out;
+}
+
+// HTTP statuses as result codes stay distinct in the 8-bit exit status.
+TEST_F(ZarnTool, PatchExitStatusesKeepHttpStatusesApart)
+{
+    testsupport::FaultServer faults;
+    faults.SetRoute("/p500/patchlist.txt", testsupport::FaultServer::Behavior{.status = 500, .body = "down"});
+    faults.SetRoute("/p503/patchlist.txt", testsupport::FaultServer::Behavior{.status = 503, .body = "busy"});
+    const struct {
+        const char* base;
+        int resultCode;
+        int exitStatus;
+    } cases[] = {{"p404/", 404, 104}, {"p500/", 500, 200}, {"p503/", 503, 203}};
+    for (const auto& c : cases) {
+        const auto result = Tool({"patch", "--patch-url", faults.Url(c.base), "--master-url", faults.Url(c.base),
+                                  "--dir", target.Path(), "--list", "patchlist.txt", "--retries", "1"});
+        EXPECT_EQ(result.exitCode, c.exitStatus) << result.out << result.err;
+        EXPECT_NE(result.out.find("result code: " + std::to_string(c.resultCode)), std::string::npos) << result.out;
+    }
 }
 
 TEST(ZarnToolUsage, WrongArgumentsPrintUsageAndExitWithTwo)
