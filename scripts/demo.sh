@@ -2,7 +2,8 @@
 # The launcher against demo servers on this machine:
 #   - nginx on a free loopback port serving a sample game's patch and master
 #     servers (patch lists, files, version.ver, management_beta.txt, an empty
-#     launcherlist.txt), made by zarndemogen;
+#     launcherlist.txt), made by zarndemogen, and on the next port, over HTTPS,
+#     the launcher page;
 #   - zarnauthdemo, the authentication service over HTTPS, with a CA made here;
 #   - an install directory pointing at both (zarnlauncher_config.txt,
 #     zarn_deployment.txt) that is behind the server, so the first start
@@ -10,7 +11,7 @@
 #     (zarncloud.exe), and the launcher's programs copied in beside it.
 # Home, XDG folders and the trusted CA (ZARN_CA_FILE) all live in the demo
 # folder, which is made afresh on every run. The servers stop when the
-# launcher ends.
+# launcher and every program it started from the install directory have ended.
 #
 # usage: scripts/demo.sh [--overseas] [--servers-only] [--no-build] [--build DIR] [--demo-dir DIR]
 #   --overseas      the overseas edition, with the English texts
@@ -149,20 +150,30 @@ write_nginx_config() {
         echo "        server_name localhost;"
         echo "        root \"$demo/server\";"
         echo "    }"
+        # The launcher page is asked for over HTTPS.
+        echo "    server {"
+        echo "        listen 127.0.0.1:$2 ssl;"
+        echo "        server_name localhost;"
+        echo "        ssl_certificate \"$demo/ca/server.pem\";"
+        echo "        ssl_certificate_key \"$demo/ca/server.key\";"
+        echo "        root \"$demo/server\";"
+        echo "        location = /launcher { default_type text/html; try_files /launcher/index.html =404; }"
+        echo "    }"
         echo "}"
     } >"$n/nginx.conf"
 }
 
 # Tries free-looking ports until nginx serves this demo's management file
 # there (a port someone else took in between serves something else, or makes
-# nginx give up). Sets server_host.
+# nginx give up). Sets server_host and page_host.
 start_nginx() {
     local attempt port pid probe=$demo/nginx/probe.txt
     for attempt in 1 2 3 4 5; do
         port=$((20000 + RANDOM % 40000))
         server_host=127.0.0.1:$port
+        page_host=127.0.0.1:$((port + 1))
         "$generator" server "$demo/server" "$server_host"
-        write_nginx_config "$port"
+        write_nginx_config "$port" "$((port + 1))"
         "$nginx_program" -p "$demo/nginx/" -c "$demo/nginx/nginx.conf" -e "$demo/nginx/error.log" \
             >>"$demo/logs/nginx.out" 2>&1 &
         pid=$!
@@ -189,7 +200,7 @@ write_install() {
     local install=$demo/install program
     local edition=()
     [ "$overseas" -eq 1 ] && edition=(--overseas)
-    "$generator" install "$install" "$server_host" "$auth_host" "${edition[@]}"
+    "$generator" install "$install" "$server_host" "$auth_host" "$page_host" "${edition[@]}"
     cp "$fakegame" "$install/zarn.exe"
     # The same stand-in, by this name, plays the cloud client.
     cp "$fakegame" "$install/zarncloud.exe"
@@ -241,6 +252,7 @@ INSTALL_DIR=$demo/install
 PATCH_URL=http://$server_host/patch_prod/patches/
 MASTER_URL=http://$server_host/patch_prod/patches_master/
 AUTH_URL=$auth_url
+PAGE_URL=https://$page_host/
 CA_FILE=$demo/ca/ca.pem
 NGINX_PID=$nginx_pid
 AUTH_PID=$auth_pid
@@ -249,6 +261,7 @@ say "patch servers at http://$server_host/patch_prod/ (files in $demo/server)"
 say "authentication service at $auth_url"
 say "accounts (password \"zarn\"): player, otpplayer (one-time password 123456), locked, suspended, unregistered"
 say "LINE and Twitter log in through stand-in pages at ${auth_url}auth?idp=line_id and ?idp=twitter"
+say "launcher page at https://$page_host/vur/01/ (overseas: /launcher)"
 say "install directory $demo/install"
 say "once the game is up to date, Start offers the pre-download of the next version (patch_prod/patches_precede/)"
 
@@ -266,8 +279,26 @@ if [ ! -x "$demo/install/zarnlauncher" ]; then
     read -r _ || true
     exit 0
 fi
-say "starting the launcher; the servers stop when it ends"
+# Names of the programs running from the install directory: what the launcher
+# started (the game, the pre-download program, the cloud client) outlives it.
+programs_from_install() {
+    local process exe
+    for process in /proc/[0-9]*; do
+        exe=$(readlink "$process/exe" 2>/dev/null) || continue
+        case $exe in "$demo/install/"*) basename "$exe" ;; esac
+    done | sort -u | tr '\n' ' '
+}
+
+say "starting the launcher; the servers stay up while it or a program it started runs (Ctrl+C stops them)"
 cd "$demo/install"
 status=0
 ./zarnlauncher || status=$?
+running=$(programs_from_install)
+if [ -n "$running" ]; then
+    say "the launcher ended; the servers stay up while ${running% } still run (Ctrl+C stops them)"
+    while [ -n "$(programs_from_install)" ]; do
+        sleep 1 &
+        wait $! || true
+    done
+fi
 exit "$status"

@@ -15,9 +15,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: zarndemogen server ROOT HOST\n"
     "         the patch and master bases below web root ROOT, served as http://HOST/\n"
-    "       zarndemogen install DIR HOST AUTH_HOST [--overseas]\n"
+    "       zarndemogen install DIR HOST AUTH_HOST [PAGE_HOST] [--overseas]\n"
     "         the launcher's override and deployment files and an outdated version.ver in\n"
-    "         DIR, for the patch servers at HOST and the authentication service at AUTH_HOST\n"
+    "         DIR, for the patch servers at HOST, the authentication service at AUTH_HOST\n"
+    "         and the launcher page at https://PAGE_HOST/\n"
     "  (hosts as 127.0.0.1:PORT)\n";
 
 }  // namespace
@@ -43,8 +44,9 @@ int main(int argc, char** argv)
             SampleServerTree::Write(SampleGame(), operands[1], operands[2]);
             return 0;
         }
-        if (command == "install" && operands.size() == 4) {
-            SampleInstall::Write(operands[1], {operands[2], operands[3]}, overseas);
+        if (command == "install" && (operands.size() == 4 || operands.size() == 5)) {
+            SampleInstall::Write(operands[1], {operands[2], operands[3], operands.size() == 5 ? operands[4] : ""},
+                                 overseas);
             return 0;
         }
     } catch (const std::exception& error) {

@@ -19,6 +19,10 @@ std::string SampleInstall::DeploymentText(const Servers& servers)
         text += std::string(key) + "=" + servers.serverHost + "\n";
     for (const char* key : {"authHost", "openIdHost"})
         text += std::string(key) + "=" + servers.authHost + "\n";
+    if (!servers.pageHost.empty()) {
+        for (const char* key : {"launcherSiteHost", "overseasLauncherSiteHost"})
+            text += std::string(key) + "=" + servers.pageHost + "\n";
+    }
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "demo/SampleServerTree.h"
 
 #include "WriteDemoFile.h"
+#include "demo/LauncherDemoPage.h"
 #include "foundation/Crypt/MD5.h"
 
 namespace {
@@ -99,4 +100,6 @@ void SampleServerTree::Write(const SampleGame& game, const std::string& root, co
         WriteDemoFile(precede + "patchlist" + std::to_string(part) + ".txt", PrecedeListText(part));
     for (const PrecedeFile& file : kPrecedeFiles)
         WriteDemoFile(precede + file.name + ".pat", SampleGame::Content(file.size, file.seed));
+
+    LauncherDemoPage::Write(root);
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -125,6 +126,25 @@ TEST_F(DemoScript, ServesTheManagementFileAndAPatchListWhoseFilesMatchIt)
     EXPECT_NE(ReadWholeFile(install + "/zarn_deployment.txt").find("authHost=" + authHost + "\n"), std::string::npos);
 }
 
+// The launcher's right-hand page: served over HTTPS with the demo CA at the
+// address the deployment file gives the launcher, for both editions.
+TEST_F(DemoScript, ServesTheLauncherPageOverHttps)
+{
+    environment.Set("ZARN_CA_FILE", servers["CA_FILE"]);
+    const std::string pageUrl = servers["PAGE_URL"];
+    ASSERT_EQ(pageUrl.rfind("https://", 0), 0u) << pageUrl;
+    for (const char* path : {"vur/01/", "launcher", "vur/01/notes.html"}) {
+        const auto result = Zarntool({"fetch", pageUrl + path, directory / "page.html"});
+        EXPECT_EQ(result.exitCode, 0) << path << ": " << result.err;
+        EXPECT_NE(ReadWholeFile(directory / "page.html").find("<!DOCTYPE html>"), std::string::npos) << path;
+    }
+    std::string pageHost = pageUrl.substr(std::string("https://").size());
+    pageHost.erase(pageHost.find('/'));
+    const std::string deployment = ReadWholeFile(servers["INSTALL_DIR"] + "/zarn_deployment.txt");
+    EXPECT_NE(deployment.find("launcherSiteHost=" + pageHost + "\n"), std::string::npos) << deployment;
+    EXPECT_NE(deployment.find("overseasLauncherSiteHost=" + pageHost + "\n"), std::string::npos) << deployment;
+}
+
 TEST_F(DemoScript, AuthenticationServiceTakesTheDemoAccountsOverTheDemoCa)
 {
     environment.Set("ZARN_CA_FILE", servers["CA_FILE"]);
@@ -145,4 +165,51 @@ TEST_F(DemoScript, AuthenticationServiceTakesTheDemoAccountsOverTheDemoCa)
         EXPECT_EQ(result.exitCode, c.exitCode) << c.account << ": " << result.err;
         EXPECT_EQ(result.out, c.out) << c.account;
     }
+}
+
+// Start ends the launcher and starts the pre-download program, which still
+// needs the servers: the demo keeps them up until such programs have ended.
+TEST(DemoScriptRun, ServersOutliveTheLauncherWhileItsProgramsRun)
+{
+    testsupport::TemporaryDirectory directory;
+    testsupport::ScopedEnvironment environment;
+    environment.Set("LSAN_OPTIONS", "print_suppressions=0:suppressions=" ZARNTOOL_LSAN_SUPPRESSIONS);
+    // A build folder with the real servers and tools, and a launcher that
+    // only starts the "pre-download program" (a sleep) and ends.
+    const std::string build = directory / "build";
+    for (const std::string program : {"tools/demo/zarnauthdemo", "tools/demo/zarndemogen", "tools/demo/zarnfakegame",
+                                      "tools/zarntool"}) {
+        std::filesystem::create_directories(std::filesystem::path(build + "/" + program).parent_path());
+        std::filesystem::create_symlink(std::string(ZARN_BUILD_DIR) + "/" + program, build + "/" + program);
+    }
+    directory.WriteFile("build/launcher/zarnlauncher",
+                        "#!/bin/sh\n./zarnpredownload.exe 4 >/dev/null 2>&1 &\necho started > launcher-ran\n");
+    std::filesystem::permissions(build + "/launcher/zarnlauncher", std::filesystem::perms::owner_all);
+    std::filesystem::copy_file("/bin/sleep", build + "/launcher/zarnpredownload");
+
+    const std::string output = directory / "demo.out";
+    ChildProcess script({"bash", ZARN_DEMO_SCRIPT, "--no-build", "--build", build, "--demo-dir", directory / "demo"},
+                        output);
+    ASSERT_TRUE(testsupport::Eventually([&] {
+        return ReadWholeFile(output).find("the servers stay up while zarnpredownload.exe") != std::string::npos ||
+               !script.Running();
+    })) << ReadWholeFile(output);
+    ASSERT_TRUE(script.Running()) << ReadWholeFile(output);
+    EXPECT_EQ(ReadWholeFile(directory / "demo/install/launcher-ran"), "started\n");
+
+    std::map<std::string, std::string> servers;
+    std::ifstream file(directory / "demo/servers.env");
+    for (std::string line; std::getline(file, line);) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos)
+            servers[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    const auto fetched = ChildProcess::Run(
+        {ZARNTOOL_PATH, "fetch", servers["PATCH_URL"] + "management_beta.txt", directory / "management.txt"});
+    EXPECT_EQ(fetched.exitCode, 0) << "the servers still answer: " << fetched.err;
+
+    ASSERT_TRUE(testsupport::Eventually([&] { return !script.Running(); })) << ReadWholeFile(output);
+    EXPECT_EQ(script.Stop(), 0) << ReadWholeFile(output);
+    const pid_t nginx = std::stoi(servers["NGINX_PID"]);
+    EXPECT_TRUE(::kill(nginx, 0) == -1 && errno == ESRCH) << "nginx stopped with the demo";
 }

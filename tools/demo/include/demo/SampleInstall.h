@@ -10,11 +10,13 @@ public:
     struct Servers {
         std::string serverHost;  // the patch servers' web root, "127.0.0.1:PORT"
         std::string authHost;    // the authentication service, "127.0.0.1:PORT"
+        std::string pageHost{};  // the launcher page over HTTPS, when served
     };
 
     // "zarnlauncher_config.txt": the patch base, and with it the management file.
     static std::string OverrideText(const std::string& serverHost);
-    // "zarn_deployment.txt": download and status hosts, authentication and OpenID host.
+    // "zarn_deployment.txt": download and status hosts, authentication and OpenID host,
+    // and the launcher page's host when there is one.
     static std::string DeploymentText(const Servers& servers);
 
     // Writes both files, "version.ver" with the outdated version and, for the

@@ -7,7 +7,7 @@
 // The servers' side of the demo game below one web root: the patch base with
 // its version file, management file, empty launcher list, patch lists,
 // always-checked lists and files; the master base with the 'm' files; the
-// pre-download base with the next version's parts. Every patch-list and
+// pre-download base with the next version's parts; the launcher page. Every patch-list and
 // pre-download file is stored as its name + ".pat".
 class SampleServerTree {
 public:
