@@ -1,15 +1,15 @@
 #include "patch/FileHandles.h"
 
-#include "platform/FileSystem.h"
+#include "patch/PatchPaths.h"
 
 namespace Vorn {
 
-std::shared_ptr<Writer> Writer::Create(const std::string& path, int64_t size)
+std::shared_ptr<Writer> Writer::Create(const std::string& root, const std::string& name, int64_t size)
 {
-    const auto slash = path.find_last_of(platform::kPathSeparator);
-    if (slash != std::string::npos && slash > 0 && !platform::DirectoryExists(path.substr(0, slash)))
-        platform::CreateDirectories(path.substr(0, slash));
-    platform::File file = platform::File::Open(path, platform::File::Mode::CreateTruncate);
+    const std::string folder = FolderOf(name);
+    if (!folder.empty() && !platform::CreateDirectoriesBeneath(root, folder))
+        return nullptr;
+    platform::File file = platform::OpenBeneath(root, name, platform::File::Mode::CreateTruncate);
     if (!file.IsOpen())
         return nullptr;
     if (size >= 0 && !file.Resize(static_cast<uint64_t>(size)))

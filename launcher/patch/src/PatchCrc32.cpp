@@ -6,10 +6,11 @@
 
 namespace Vorn {
 
-PatchCrc32::PatchCrc32(const PatchEntry& entry, bool md5, uint32_t bufferSize, std::optional<std::string> explicitPath,
+PatchCrc32::PatchCrc32(const PatchEntry& entry, bool md5, uint32_t bufferSize, std::optional<std::string> explicitName,
                        const std::string& baseDirectory)
     : entry_(entry),
-      path_(explicitPath ? *explicitPath : InstalledPath(baseDirectory, entry)),
+      root_(baseDirectory),
+      name_(explicitName ? *explicitName : InstalledName(entry)),
       bufferSize_(std::max<uint32_t>(bufferSize, 4096)),
       digest_(md5)
 {
@@ -32,7 +33,7 @@ void PatchCrc32::Begin()
         End(kCancelled, kCodeCancelled);
         return;
     }
-    reader_ = std::make_unique<Reader>(path_);
+    reader_ = std::make_unique<Reader>(root_, name_);
     const auto size = reader_->IsOpen() ? reader_->File().Size() : std::nullopt;
     // A missing file and a wrong size are decided without reading anything.
     if (!size || entry_.size < 0 || *size != static_cast<uint64_t>(entry_.size)) {

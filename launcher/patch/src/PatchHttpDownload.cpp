@@ -4,6 +4,7 @@
 
 #include "patch/PatchHttpDownloadParallel.h"
 #include "patch/PatchPaths.h"
+#include "platform/Error.h"
 #include "platform/HttpErrors.h"
 #include "platform/Url.h"
 
@@ -74,8 +75,9 @@ void PatchHttpDownload::StartToFile(const std::string& baseDirectory, const std:
     state_ = kRunning;
     if (!writer_) {
         path_ = TemporaryPath(baseDirectory, entry_);
-        writer_ = Writer::Create(path_);
+        writer_ = Writer::Create(baseDirectory, TemporaryName(entry_));
         if (!writer_) {
+            systemError_ = platform::LastError();
             Finish(kFileNotWritten);
             return;
         }
@@ -218,8 +220,10 @@ bool PatchHttpDownload::Flush()
     // Only a transfer with an expected digest needs one.
     if (entry_.hash[0] != '\0')
         digest_.Update(buffer_.data(), fill_);
-    if (writer_ && !writer_->WriteAt(buffer_.data(), fill_, position_))
+    if (writer_ && !writer_->WriteAt(buffer_.data(), fill_, position_)) {
+        systemError_ = platform::LastError();
         return false;
+    }
     position_ += fill_;
     bytesWritten_ += static_cast<uint32_t>(fill_);
     fill_ = 0;

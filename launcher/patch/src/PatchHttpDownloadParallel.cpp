@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "patch/PatchPaths.h"
+#include "platform/Error.h"
 
 namespace Vorn {
 
@@ -23,8 +24,9 @@ void PatchHttpDownloadParallel::Start(const std::string& baseDirectory, const st
     const int64_t size = entry_.size;
     const int count = static_cast<int>(std::clamp<int64_t>(size, 1, segmentCount_));
     path_ = TemporaryPath(baseDirectory, entry_);
-    writer_ = Writer::Create(path_, size);
+    writer_ = Writer::Create(baseDirectory, TemporaryName(entry_), size);
     if (!writer_) {
+        systemError_ = platform::LastError();
         code_ = kFileNotWritten;
         return;
     }
@@ -76,6 +78,16 @@ int32_t PatchHttpDownloadParallel::GetCode() const
     for (const auto& segment : segments_)
         if (segment->GetState() == PatchHttpDownload::kFailed)
             return segment->GetCode();
+    return 0;
+}
+
+int32_t PatchHttpDownloadParallel::SystemError() const
+{
+    if (code_ != 0)
+        return systemError_;
+    for (const auto& segment : segments_)
+        if (segment->GetState() == PatchHttpDownload::kFailed)
+            return segment->SystemError();
     return 0;
 }
 

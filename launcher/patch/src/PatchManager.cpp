@@ -1,9 +1,13 @@
 #include "patch/PatchManager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <cstring>
 #include <thread>
 
+#include "patch/PatchPaths.h"
+#include "platform/ConfinedPath.h"
 #include "platform/FileSystem.h"
 
 namespace Vorn {
@@ -322,6 +326,10 @@ void PatchManager::SwitchToDownload()
     condition_.Notify();
     StopWorkers();
     cache_.Clear();
+    if (!EnoughSpaceForDownloads()) {
+        controllerState_ = kStopFailed;
+        return;
+    }
     {
         std::lock_guard guard(lock_);
         nextIndex_ = 0;
@@ -330,6 +338,44 @@ void PatchManager::SwitchToDownload()
     phase_ = kDownloadPhase;
     StartWorkers(PatchWorker::kDownload, downloadWorkers_);
     controllerState_ = kWorkersRunning;
+}
+
+uint64_t PatchManager::SpaceNeeded(const std::vector<PatchEntry>& entries, const std::vector<uint64_t>& replaced,
+                                   int concurrentFiles)
+{
+    uint64_t growth = 0;
+    std::vector<uint64_t> overlaps;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const uint64_t size = static_cast<uint64_t>(std::max(entries[i].size, 0));
+        const uint64_t old = i < replaced.size() ? replaced[i] : 0;
+        growth += size > old ? size - old : 0;
+        overlaps.push_back(std::min(size, old));
+    }
+    const size_t together = std::min(overlaps.size(), static_cast<size_t>(std::max(concurrentFiles, 1)));
+    std::partial_sort(overlaps.begin(), overlaps.begin() + static_cast<std::ptrdiff_t>(together), overlaps.end(),
+                      std::greater<>());
+    for (size_t i = 0; i < together; ++i)
+        growth += overlaps[i];
+    return growth;
+}
+
+bool PatchManager::EnoughSpaceForDownloads()
+{
+    std::vector<PatchEntry> pending;
+    std::vector<uint64_t> replaced;
+    for (const PatchEntry& entry : entries_) {
+        if (entry.done)
+            continue;
+        const auto file = platform::OpenBeneath(baseDirectory_, InstalledName(entry), platform::File::Mode::ReadExisting);
+        pending.push_back(entry);
+        replaced.push_back(file.IsOpen() ? file.Size().value_or(0) : 0);
+    }
+    const auto free = platform::FreeSpace(baseDirectory_);
+    // Without an answer the download goes ahead; a full disk still ends it with 17.
+    if (!free || *free >= SpaceNeeded(pending, replaced, downloadWorkers_))
+        return true;
+    Fail(kFileNotWritten, baseDirectory_, ENOSPC);
+    return false;
 }
 
 void PatchManager::StartWorkers(PatchWorker::Mode mode, int count)

@@ -25,9 +25,26 @@ bool IsSafeEntryName(const std::string& name)
            platform::SafeRelativePath(name.substr(0, name.size() - kTransferSuffixLength)).has_value();
 }
 
+std::string TemporaryName(const PatchEntry& entry)
+{
+    return platform::SafeRelativePath(entry.Name()).value_or(std::string());
+}
+
+std::string InstalledName(const PatchEntry& entry)
+{
+    const std::string temporary = TemporaryName(entry);
+    return temporary.substr(0, temporary.size() - std::min(temporary.size(), kTransferSuffixLength));
+}
+
+std::string FolderOf(const std::string& name)
+{
+    const auto slash = name.find_last_of(platform::kPathSeparator);
+    return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
 std::string TemporaryPath(const std::string& baseDirectory, const PatchEntry& entry)
 {
-    return platform::JoinPath(baseDirectory, platform::SafeRelativePath(entry.Name()).value_or(std::string()));
+    return platform::JoinPath(baseDirectory, TemporaryName(entry));
 }
 
 std::string InstalledPath(const std::string& baseDirectory, const PatchEntry& entry)

@@ -1,23 +1,42 @@
 #include "patch/PatchWorker.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "patch/PatchCrc32.h"
 #include "patch/PatchHttpDownloadParallel.h"
 #include "patch/PatchManager.h"
 #include "patch/PatchPaths.h"
 #include "platform/Error.h"
-#include "platform/FileSystem.h"
+#include "platform/ConfinedPath.h"
 
 namespace Vorn {
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 
-std::string DirectoryOf(const std::string& path)
+// Copies root `from`/name to root `to`/`temporary`, both beneath their roots.
+bool CopyBeneath(const std::string& fromRoot, const std::string& name, const std::string& toRoot,
+                 const std::string& temporary, uint32_t bufferSize)
 {
-    const auto slash = path.find_last_of(platform::kPathSeparator);
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const platform::File source = platform::OpenBeneath(fromRoot, name, platform::File::Mode::ReadExisting);
+    if (!source.IsOpen())
+        return false;
+    const auto target = Writer::Create(toRoot, temporary);
+    if (!target)
+        return false;
+    std::vector<unsigned char> buffer(std::max<uint32_t>(bufferSize, 4096));
+    for (uint64_t offset = 0;;) {
+        const int64_t got = source.ReadAt(buffer.data(), buffer.size(), offset);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!target->WriteAt(buffer.data(), static_cast<uint64_t>(got), offset))
+            return false;
+        offset += static_cast<uint64_t>(got);
+    }
 }
 
 }  // namespace
@@ -60,14 +79,18 @@ PatchWorker::Outcome PatchWorker::Finish(PatchCrc32& verifier)
 
 bool PatchWorker::Check(int index, const PatchEntry& entry)
 {
+    const std::string& base = manager_.baseDirectory_;
     // A ".pat" here is left from a run that was killed (a split transfer
     // leaves a pre-sized one); a download makes a new one anyway.
-    platform::RemoveFile(TemporaryPath(manager_.baseDirectory_, entry));
-    // A cache hit still needs the file in place with its size: a stat, no read.
-    bool good = manager_.cache_.Lookup(entry) &&
-                platform::FileSize(InstalledPath(manager_.baseDirectory_, entry)) == static_cast<uint64_t>(entry.size);
+    platform::RemoveBeneath(base, TemporaryName(entry));
+    // A cache hit still needs the file in place with its size: no read.
+    bool good = false;
+    if (manager_.cache_.Lookup(entry)) {
+        const auto file = platform::OpenBeneath(base, InstalledName(entry), platform::File::Mode::ReadExisting);
+        good = file.IsOpen() && file.Size() == static_cast<uint64_t>(entry.size);
+    }
     if (!good) {
-        const Outcome installed = Verify(entry, manager_.baseDirectory_);
+        const Outcome installed = Verify(entry, base);
         if (installed == Outcome::Cancelled)
             return false;
         good = installed == Outcome::Good;
@@ -77,12 +100,13 @@ bool PatchWorker::Check(int index, const PatchEntry& entry)
         if (second == Outcome::Cancelled)
             return false;
         if (second == Outcome::Good) {
-            const std::string target = InstalledPath(manager_.baseDirectory_, entry);
-            const std::string directory = DirectoryOf(target);
-            if (!directory.empty() && !platform::DirectoryExists(directory))
-                platform::CreateDirectories(directory);
-            if (!platform::CopyFile(InstalledPath(manager_.secondDirectory_, entry), target, false)) {
-                manager_.Fail(kReplaceFailed, entry.Name(), platform::LastError());
+            // Copied the way a download arrives: to the ".pat", then installed.
+            if (!CopyBeneath(manager_.secondDirectory_, InstalledName(entry), base, TemporaryName(entry),
+                             manager_.bufferSize_) ||
+                !manager_.installer_->Install(base, TemporaryName(entry), InstalledName(entry))) {
+                const int error = platform::LastError();
+                platform::RemoveBeneath(base, TemporaryName(entry));
+                manager_.Fail(kReplaceFailed, entry.Name(), error);
                 return false;
             }
             good = true;
@@ -96,26 +120,29 @@ bool PatchWorker::Download(int index, const PatchEntry& entry)
 {
     if (entry.done)
         return true;
-    const int32_t code = Fetch(entry);
+    const std::string& base = manager_.baseDirectory_;
+    int32_t systemError = 0;
+    const int32_t code = Fetch(entry, systemError);
     if (code != kTransferSucceeded) {
         // Whatever a failed or stopped transfer wrote is of no use, and may
         // be far larger than the entry.
-        platform::RemoveFile(TemporaryPath(manager_.baseDirectory_, entry));
+        platform::RemoveBeneath(base, TemporaryName(entry));
         if (code != kTransferCancelled)
-            manager_.Fail(code, entry.Name());
+            manager_.Fail(code, entry.Name(), systemError);
         return false;
     }
     // Only verified bytes ever reach the installed name, in one step.
-    const std::string temporary = TemporaryPath(manager_.baseDirectory_, entry);
-    if (!platform::RenameReplace(temporary, InstalledPath(manager_.baseDirectory_, entry))) {
-        manager_.Fail(kReplaceFailed, entry.Name(), platform::LastError());
+    if (!manager_.installer_->Install(base, TemporaryName(entry), InstalledName(entry))) {
+        const int error = platform::LastError();
+        platform::RemoveBeneath(base, TemporaryName(entry));
+        manager_.Fail(kReplaceFailed, entry.Name(), error);
         return false;
     }
     manager_.Installed(index);
     return true;
 }
 
-int32_t PatchWorker::Fetch(const PatchEntry& entry)
+int32_t PatchWorker::Fetch(const PatchEntry& entry, int32_t& systemError)
 {
     const std::string& baseUrl = entry.source == 'p' ? manager_.patchUrl_ : manager_.masterUrl_;
     const std::string& baseDirectory = manager_.baseDirectory_;
@@ -130,8 +157,7 @@ int32_t PatchWorker::Fetch(const PatchEntry& entry)
             transfer.Start(baseDirectory, baseUrl);
             // The file is hashed in order while the ranges arrive, so that
             // little is left to read once the last one has ended.
-            const std::string path = transfer.FilePath();
-            PatchCrc32 verifier(entry, manager_.md5Mode_, manager_.bufferSize_, path, baseDirectory);
+            PatchCrc32 verifier(entry, manager_.md5Mode_, manager_.bufferSize_, TemporaryName(entry), baseDirectory);
             verifier.Begin();
             while (transfer.GetState() == PatchHttpDownload::kRunning) {
                 if (manager_.StopRequested())
@@ -145,6 +171,7 @@ int32_t PatchWorker::Fetch(const PatchEntry& entry)
             }
             const int32_t state = transfer.GetState();
             lastCode = transfer.GetCode();
+            systemError = transfer.SystemError();
             transfer.Finish();
             if (state == PatchHttpDownload::kCancelled || manager_.StopRequested())
                 return kTransferCancelled;
@@ -155,6 +182,7 @@ int32_t PatchWorker::Fetch(const PatchEntry& entry)
                 if (outcome == Outcome::Cancelled)
                     return kTransferCancelled;
                 lastCode = kDigestMismatch;
+                systemError = 0;
             }
             continue;
         }
@@ -175,6 +203,7 @@ int32_t PatchWorker::Fetch(const PatchEntry& entry)
             return kTransferSucceeded;
         default:
             lastCode = transfer.GetCode();
+            systemError = transfer.SystemError();
             break;
         }
         if (manager_.StopRequested())

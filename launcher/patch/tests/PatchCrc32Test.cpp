@@ -58,8 +58,7 @@ TEST(PatchCrc32, ChecksSizeThenDigestOfTheInstalledFile)
     EXPECT_EQ(missing.RunToEnd(), PatchCrc32::kNotGood);
     EXPECT_EQ(missing.GetCode(), PatchCrc32::kMismatch) << "missing is not a read error";
 
-    const std::string explicitPath = base / "data/file.bin";
-    PatchCrc32 byPath(EntryFor("other.pat", content, true), true, 1 << 20, explicitPath, base.Path());
+    PatchCrc32 byPath(EntryFor("other.pat", content, true), true, 1 << 20, "data/file.bin", base.Path());
     EXPECT_EQ(byPath.RunToEnd(), PatchCrc32::kGood);
 }
 
@@ -88,7 +87,7 @@ TEST(PatchCrc32, FileStillBeingWrittenIsCheckedAsFarAsItGoes)
     const std::string path = base.WriteFile("growing", std::string(content.size(), '\0'));
     const PatchEntry entry = EntryFor("growing.pat", content, true);
 
-    PatchCrc32 verifier(entry, true, 1 << 20, path, base.Path());
+    PatchCrc32 verifier(entry, true, 1 << 20, "growing", base.Path());
     verifier.Begin();
     verifier.Step(0);
     EXPECT_EQ(verifier.Offset(), 0u) << "nothing is available yet";
@@ -115,7 +114,7 @@ TEST(PatchCrc32, FileStillBeingWrittenIsCheckedAsFarAsItGoes)
     EXPECT_EQ(verifier.GetState(), PatchCrc32::kGood);
 
     // The same file grown by a byte after the size check is not the entry.
-    PatchCrc32 grown(entry, true, 1 << 20, path, base.Path());
+    PatchCrc32 grown(entry, true, 1 << 20, "growing", base.Path());
     grown.Begin();
     {
         std::FILE* file = std::fopen(path.c_str(), "ab");

@@ -1,8 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <thread>
 
@@ -402,4 +413,205 @@ TEST_F(Engine, LeftoverTransferFilesAreRemovedByTheNextRun)
     EXPECT_FALSE(std::filesystem::exists(install / "data/deep/large.bin.pat"));
     EXPECT_FALSE(std::filesystem::exists(install / "small.bin.pat"));
     ExpectInstalled();
+}
+
+TEST_F(Engine, LinksInTheInstallationAreNeverFollowed)
+{
+    NginxServer nginx(game.server.Path());
+    TemporaryDirectory outside;
+    outside.WriteFile("with space.bin", game.files["data/with space.bin"]);
+    outside.WriteFile("secret", "keep");
+    std::filesystem::create_directory_symlink(outside.Path(), install / "data");
+    std::filesystem::create_symlink(outside / "secret", install / "small.bin");
+    PatchManager manager;
+    Configure(manager);
+    manager.SetDownloadWorkers(1);  // in list order
+    manager.Start(nginx.Url("files/"), install.Path(), nginx.Url("files/"));
+    ASSERT_TRUE(WaitUntilDone(manager));
+    EXPECT_EQ(manager.GetStatus(), PatchManager::kFailed);
+    EXPECT_EQ(manager.GetResultCode(), kFileNotWritten);
+    EXPECT_EQ(manager.GetSystemErrorCode(), ELOOP);
+    EXPECT_EQ(manager.GetErrorText(), "data/with space.bin.pat") << "the good copy behind the link was not taken";
+    EXPECT_EQ(ReadWholeFile(outside / "secret"), "keep");
+    EXPECT_EQ(ReadWholeFile(install / "small.bin"), game.files["small.bin"]) << "the link itself was replaced";
+    EXPECT_FALSE(std::filesystem::is_symlink(install / "small.bin"));
+    std::vector<std::string> outsideNames;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(outside.Path()))
+        outsideNames.push_back(std::filesystem::relative(item.path(), outside.Path()).string());
+    std::sort(outsideNames.begin(), outsideNames.end());
+    EXPECT_EQ(outsideNames, (std::vector<std::string>{"secret", "with space.bin"})) << "nothing written outside";
+}
+
+namespace {
+
+// Does what the real installer does and notes each step.
+class WatchedInstaller : public FileInstaller {
+public:
+    explicit WatchedInstaller(bool flushFails = false) : flushFails_(flushFails) {}
+    std::vector<std::string> Steps()
+    {
+        std::lock_guard guard(lock_);
+        return steps_;
+    }
+
+protected:
+    bool Flush(const std::string& root, const std::string& name) override
+    {
+        Note("flush " + name);
+        return !flushFails_ && FileInstaller::Flush(root, name);
+    }
+    bool Rename(const std::string& root, const std::string& from, const std::string& to) override
+    {
+        Note("rename " + from + " to " + to);
+        return FileInstaller::Rename(root, from, to);
+    }
+
+private:
+    void Note(const std::string& step)
+    {
+        std::lock_guard guard(lock_);
+        steps_.push_back(step);
+    }
+    const bool flushFails_;
+    std::mutex lock_;
+    std::vector<std::string> steps_;
+};
+
+}  // namespace
+
+TEST_F(Engine, EveryFileIsFlushedBeforeItsRename)
+{
+    NginxServer nginx(game.server.Path());
+    TemporaryDirectory second;
+    second.WriteFile("small.bin", game.files["small.bin"]);  // copied, not downloaded
+    auto installer = std::make_shared<WatchedInstaller>();
+    {
+        PatchManager manager;
+        Configure(manager);
+        manager.SetSecondDirectory(second.Path());
+        manager.SetInstaller(installer);
+        manager.Start(nginx.Url("files/"), install.Path(), nginx.Url("files/"));
+        ASSERT_TRUE(WaitUntilDone(manager));
+        ASSERT_EQ(manager.GetStatus(), PatchManager::kSucceeded) << manager.GetResultCode();
+    }
+    ExpectInstalled();
+    const auto steps = installer->Steps();
+    ASSERT_EQ(steps.size(), 2 * game.files.size());
+    for (const auto& [name, content] : game.files) {
+        const auto flush = std::find(steps.begin(), steps.end(), "flush " + name + ".pat");
+        const auto rename = std::find(steps.begin(), steps.end(), "rename " + name + ".pat to " + name);
+        EXPECT_TRUE(flush < rename && rename != steps.end()) << name;
+    }
+
+    // Data that cannot be flushed is not installed.
+    TemporaryDirectory fresh;
+    {
+        PatchManager failing;
+        Configure(failing);
+        failing.SetCachePath(fresh / "zarnfile.cache");
+        failing.SetInstaller(std::make_shared<WatchedInstaller>(true));
+        failing.Start(nginx.Url("files/"), fresh.Path(), nginx.Url("files/"));
+        ASSERT_TRUE(WaitUntilDone(failing));
+        EXPECT_EQ(failing.GetStatus(), PatchManager::kFailed);
+        EXPECT_EQ(failing.GetResultCode(), kReplaceFailed);
+    }  // the other workers have stopped, and cleaned up, once it is gone
+    for (const auto& [name, content] : game.files) {
+        EXPECT_FALSE(std::filesystem::exists(fresh / name)) << name;
+        EXPECT_FALSE(std::filesystem::exists(fresh / (name + ".pat"))) << name;
+    }
+}
+
+namespace {
+
+// Whether this process may mount a tmpfs in a mount namespace of its own.
+bool CanMountPrivately()
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool mounted = ::unshare(CLONE_NEWNS) == 0 &&
+                             ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             ::mount("tmpfs", "/tmp", "tmpfs", 0, "size=1m") == 0;
+        ::_exit(mounted ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a fresh process (the death-test child): an 8 MiB tmpfs as the
+// installation, seen by this process only. Returns the number of failed checks.
+int UpdatesOnASmallDisk()
+{
+    int failures = 0;
+    const auto check = [&](bool ok, const std::string& what) {
+        if (!ok) {
+            std::cerr << "FAILED: " << what << std::endl;
+            ++failures;
+        }
+    };
+    const std::string disk = std::filesystem::temp_directory_path() / ("zarn-small-disk-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(disk);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8m") != 0) {
+        std::cerr << "cannot mount: " << std::strerror(errno) << std::endl;
+        return 1;
+    }
+    {
+        FaultServer server;
+        const auto run = [&](const std::string& list, int workers) {
+            server.SetRoute("/files/patchlist.txt", {200, list});
+            auto manager = std::make_unique<PatchManager>();
+            manager->SetDownloadWorkers(workers);
+            manager->SetSplitThreshold(1 << 20);
+            manager->SetAttempts(2);
+            manager->Start(server.Url("files/"), disk, server.Url("files/"));
+            check(WaitUntilDone(*manager), "the run ends");
+            return manager;
+        };
+        const auto line = [](const std::string& name, const std::string& content) {
+            return name + ".pat\t" + Mirev::Crypt::MD5::Text(content.data(), content.size()) + "\t" +
+                   std::to_string(content.size()) + "\tp\n";
+        };
+
+        // 12 MiB cannot fit: nothing is fetched, the player learns why and where.
+        const std::string big = testsupport::RandomBytes(12 << 20, 40);
+        server.SetRoute("/files/big.bin.pat", {200, big});
+        const auto tooBig = run(line("big.bin", big), 2);
+        check(tooBig->GetStatus() == PatchManager::kFailed, "a run that cannot fit fails");
+        check(tooBig->GetResultCode() == kFileNotWritten, "code 17, got " + std::to_string(tooBig->GetResultCode()));
+        check(tooBig->GetSystemErrorCode() == ENOSPC, "ENOSPC, got " + std::to_string(tooBig->GetSystemErrorCode()));
+        check(tooBig->GetErrorText() == disk, "the folder, got " + tooBig->GetErrorText());
+        check(server.RequestCount("/files/big.bin.pat") == 0, "nothing was fetched");
+        check(!std::filesystem::exists(disk + "/big.bin.pat"), "no .pat");
+
+        // Four 1.5 MiB files over old ones of the same size, one at a time:
+        // together more than the 2 MiB free, yet each old file goes as its
+        // replacement arrives, so the update fits.
+        std::string list;
+        std::map<std::string, std::string> files;
+        for (int i = 0; i < 4; ++i) {
+            const std::string name = "part" + std::to_string(i) + ".bin";
+            files[name] = testsupport::RandomBytes(1536 << 10, 50 + i);
+            std::ofstream(disk + "/" + name, std::ios::binary) << std::string(1536 << 10, 'o');
+            server.SetRoute("/files/" + name + ".pat", {200, files[name]});
+            list += line(name, files[name]);
+        }
+        const auto fits = run(list, 1);
+        check(fits->GetStatus() == PatchManager::kSucceeded,
+              "an update that fits runs, got " + std::to_string(fits->GetResultCode()));
+        for (const auto& [name, content] : files)
+            check(ReadWholeFile(disk + "/" + name) == content, name + " is installed");
+    }
+    ::umount(disk.c_str());
+    std::filesystem::remove_all(disk);
+    return failures;
+}
+
+}  // namespace
+
+TEST(EngineOnASmallDisk, DownloadsThatCannotFitEndBeforeAnythingIsFetched)
+{
+    if (!CanMountPrivately())
+        GTEST_SKIP() << "no permission to mount a tmpfs in a private mount namespace";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(UpdatesOnASmallDisk()), ::testing::ExitedWithCode(0), "");
 }

@@ -4,14 +4,19 @@
 #include <memory>
 #include <string>
 
+#include "platform/ConfinedPath.h"
 #include "platform/File.h"
 
 namespace Vorn {
 
-// A read handle owned by one verifier; closed when it goes.
+// A read handle owned by one verifier; closed when it goes. `name` is
+// resolved beneath `root` without following links.
 class Reader {
 public:
-    explicit Reader(const std::string& path) : file_(platform::File::Open(path, platform::File::Mode::ReadExisting)) {}
+    Reader(const std::string& root, const std::string& name)
+        : file_(platform::OpenBeneath(root, name, platform::File::Mode::ReadExisting))
+    {
+    }
     bool IsOpen() const { return file_.IsOpen(); }
     const platform::File& File() const { return file_; }
 
@@ -23,9 +28,11 @@ private:
 // positions; the file closes when the last holder lets go. Thread-safe.
 class Writer {
 public:
-    // Creates (or empties) the file; with `size` it is pre-sized so that
-    // concurrent range writes never extend it.
-    static std::shared_ptr<Writer> Create(const std::string& path, int64_t size = -1);
+    // Creates (or empties) root/name and its missing folders, beneath the
+    // root without following links; with `size` it is pre-sized so that
+    // concurrent range writes never extend it. Nothing on failure, with
+    // platform::LastError() set.
+    static std::shared_ptr<Writer> Create(const std::string& root, const std::string& name, int64_t size = -1);
 
     bool WriteAt(const void* data, uint64_t length, uint64_t position) const
     {

@@ -22,9 +22,9 @@ public:
     enum Code : int32_t { kNone = 0, kCodeCancelled = 1, kMismatch = 2, kReadError = 3 };
     static constexpr uint32_t kDefaultBufferSize = 0x200000;
 
-    // Checks `explicitPath` when given, else the entry's installed path under
-    // `baseDirectory`.
-    PatchCrc32(const PatchEntry& entry, bool md5, uint32_t bufferSize, std::optional<std::string> explicitPath,
+    // Checks the file `explicitName` when given, else the entry's installed
+    // name, beneath `baseDirectory` without following links.
+    PatchCrc32(const PatchEntry& entry, bool md5, uint32_t bufferSize, std::optional<std::string> explicitName,
                const std::string& baseDirectory);
 
     // Opens the file and checks its size; then each Step reads one buffer,
@@ -47,7 +47,8 @@ private:
     void End(int32_t state, int32_t code);
 
     PatchEntry entry_;
-    std::string path_;
+    std::string root_;
+    std::string name_;
     uint32_t bufferSize_;
     std::vector<unsigned char> buffer_;
     std::unique_ptr<Reader> reader_;

@@ -91,6 +91,8 @@ public:
     int32_t GetState() const { return state_.load(); }
     int32_t GetCode() const { return code_.load(); }
     uint32_t BytesWritten() const { return bytesWritten_.load(); }
+    // The system's error code behind kFileNotWritten, else 0.
+    int32_t SystemError() const { return systemError_.load(); }
     const std::string& FilePath() const { return path_; }
 
 private:
@@ -124,6 +126,7 @@ private:
     uint64_t requested_ = 0;
     uint64_t received_ = 0;  // body bytes read so far
     std::atomic<uint32_t> bytesWritten_{0};
+    std::atomic<int32_t> systemError_{0};
     std::shared_ptr<Writer> writer_;
     std::string path_;
     uint64_t position_ = 0;

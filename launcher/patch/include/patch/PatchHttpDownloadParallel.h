@@ -29,6 +29,8 @@ public:
     int32_t GetState() const;
     // Its own code, else the first failed segment's.
     int32_t GetCode() const;
+    // The system's error code that goes with that code, else 0.
+    int32_t SystemError() const;
     uint64_t BytesWritten() const;
     // Bytes from the start of the file that are written without a gap and
     // that no segment writes again: the part that can be verified already.
@@ -59,6 +61,7 @@ private:
     std::vector<std::unique_ptr<PatchHttpDownload>> segments_;
     std::vector<uint64_t> lengths_;  // of each segment's range
     std::atomic<int32_t> code_{0};
+    int32_t systemError_ = 0;
     mutable std::mutex lock_;
     Condition condition_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "patch/Condition.h"
+#include "patch/FileInstaller.h"
 #include "patch/PatchCache.h"
 #include "patch/PatchEntry.h"
 #include "patch/PatchHttpDownload.h"
@@ -68,6 +69,15 @@ public:
     void SetSplitThreshold(int64_t bytes) { splitThreshold_ = bytes; }
     void SetCachePath(const std::string& path) { cachePath_ = path; }
     void EnableCache(bool enabled) { cacheEnabled_ = enabled; }
+    // How verified files are put in place (tests watch it).
+    void SetInstaller(std::shared_ptr<FileInstaller> installer) { installer_ = std::move(installer); }
+
+    // Free bytes the download phase needs at most: each file's growth over
+    // the file it replaces, plus, for as many files as download at once,
+    // the part of the old file that stays until its replacement is in.
+    // `replaced` holds the current size of each entry's installed file.
+    static uint64_t SpaceNeeded(const std::vector<PatchEntry>& entries, const std::vector<uint64_t>& replaced,
+                                int concurrentFiles);
 
     // Ignored while running. The URLs end with '/'.
     void Start(const std::string& masterUrl, const std::string& baseDirectory, const std::string& patchUrl);
@@ -109,6 +119,8 @@ private:
     bool RunListTransfer();
     bool RunWorkers();
     void SwitchToDownload();
+    // False, with the run failed, when the download would fill the disk.
+    bool EnoughSpaceForDownloads();
     void StartWorkers(PatchWorker::Mode mode, int count);
     void StopWorkers();
     void FailController(int32_t code, const std::string& text);
@@ -136,6 +148,7 @@ private:
     int64_t splitThreshold_ = 0xA00000;
     std::string cachePath_;
     bool cacheEnabled_ = false;
+    std::shared_ptr<FileInstaller> installer_ = std::make_shared<FileInstaller>();
     std::string masterUrl_, baseDirectory_, patchUrl_;
 
     // Run data.

@@ -14,9 +14,17 @@ inline constexpr size_t kTransferSuffixLength = 4;
 // installation directory.
 bool IsSafeEntryName(const std::string& name);
 
-// Where the downloaded bytes go: base directory and the name.
+// The names beneath the base directory, with this system's separators: where
+// the downloaded bytes go, and the installed file (without the suffix). Files
+// are reached through these with the confined-path calls, never by a path
+// that could follow a link.
+std::string TemporaryName(const PatchEntry& entry);
+std::string InstalledName(const PatchEntry& entry);
+// The folder part of such a name; empty for a file directly in the base.
+std::string FolderOf(const std::string& name);
+
+// The same as full paths, for messages and tests.
 std::string TemporaryPath(const std::string& baseDirectory, const PatchEntry& entry);
-// The installed file: the temporary path without its transfer suffix.
 std::string InstalledPath(const std::string& baseDirectory, const PatchEntry& entry);
 
 // The URL of an entry: PatchURL for source 'p', else MasterURL, followed by the

@@ -43,8 +43,9 @@ private:
     Outcome Verify(const PatchEntry& entry, const std::string& baseDirectory);
     // Runs a begun verifier to its end.
     Outcome Finish(PatchCrc32& verifier);
-    // The last failure code, kTransferSucceeded, or kTransferCancelled.
-    int32_t Fetch(const PatchEntry& entry);
+    // The last failure code (with its system error, if any),
+    // kTransferSucceeded, or kTransferCancelled.
+    int32_t Fetch(const PatchEntry& entry, int32_t& systemError);
 
     PatchManager& manager_;
     Mode mode_;
