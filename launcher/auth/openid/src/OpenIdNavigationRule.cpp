@@ -1,39 +1,27 @@
 #include "openidlogic/OpenIdNavigationRule.h"
 
-#include <cctype>
-#include <string_view>
-
 #include "platform/Desktop.h"
-
-namespace {
-
-// Schemes are case-insensitive; the engine may report either case.
-bool HasScheme(std::string_view url, std::string_view scheme)
-{
-    if (url.size() <= scheme.size() || url[scheme.size()] != ':')
-        return false;
-    for (size_t i = 0; i < scheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])
-            return false;
-    return true;
-}
-
-}  // namespace
 
 OpenIdNavigationRule::OpenIdNavigationRule(std::array<std::string, 3> fragments) : fragments_(std::move(fragments)) {}
 
-OpenIdNavigationRule::Decision OpenIdNavigationRule::Decide(const std::string& url) const
+OpenIdNavigationRule::Decision OpenIdNavigationRule::Decide(const Navigation& n) const
 {
+    // The provider ends the login with a redirect or a script, never a click.
+    if (HasScheme(n.url, kCallbackScheme))
+        return Decision::HandOver;
+    const bool web = IsWebAddress(n.url);
     for (const std::string& fragment : fragments_)
-        if (!fragment.empty() && url.find(fragment) != std::string::npos)
-            return Decision::OpenWithDesktop;
-    return HasScheme(url, kCallbackScheme) ? Decision::OpenWithDesktop : Decision::Proceed;
+        if (!fragment.empty() && n.url.find(fragment) != std::string::npos)
+            return web && n.byPlayer ? Decision::OpenInBrowser : Decision::Drop;
+    return web || IsEmptyDocument(n.url) ? Decision::Proceed : Decision::Drop;
 }
 
-bool OpenIdNavigationRule::BeforeNavigate(const std::string& url) const
+OpenIdNavigationRule::Decision OpenIdNavigationRule::BeforeNavigate(const Navigation& navigation) const
 {
-    if (Decide(url) == Decision::Proceed)
-        return true;
-    platform::OpenWithDesktop(url);
-    return false;
+    const Decision decision = Decide(navigation);
+    if (decision == Decision::OpenInBrowser || decision == Decision::HandOver)
+        platform::OpenWithDesktop(navigation.url);
+    else if (decision == Decision::Drop)
+        LogDroppedNavigation(navigation);
+    return decision;
 }

@@ -48,9 +48,6 @@ zarnDlgOpenIDAuth::zarnDlgOpenIDAuth(OpenIDManager& manager, const std::string& 
     profile->setParent(page_);
     // The window's scroll bar takes the place of the page's.
     page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    // The callback protocol is unknown to the engine; its navigation must
-    // still reach the rule.
-    page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     view_->setPage(page_);
     view_->setObjectName("1121");
     view_->installEventFilter(this);
@@ -133,6 +130,11 @@ bool zarnDlgOpenIDAuth::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ChildAdded) {
         if (auto* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
             child->installEventFilter(this);
+    } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+               event->type() == QEvent::KeyPress) {
+        // The player's own press: a page cannot make one.
+        if (watched != &bar_)
+            page_->NotePlayerInput();
     } else if (event->type() == QEvent::Wheel) {
         const int before = scroll_.Position();
         bar_.setValue(scroll_.Wheel(static_cast<QWheelEvent*>(event)->angleDelta().y()));

@@ -12,15 +12,11 @@ std::string Text(const QUrl& url)
     return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
-NavigationRule::Kind KindOf(QWebEnginePage::NavigationType type, bool isMainFrame)
+// The engine reports a script's "location = ..." as a link too; only the
+// player's recent press tells the two apart.
+bool LikeAClick(QWebEnginePage::NavigationType type)
 {
-    if (type == QWebEnginePage::NavigationTypeRedirect)
-        return NavigationRule::Kind::ServerRedirect;
-    // A frame follows the player's click like the page does; what the page
-    // puts into its frames is part of the page.
-    const bool byPlayer =
-        type == QWebEnginePage::NavigationTypeLinkClicked || type == QWebEnginePage::NavigationTypeFormSubmitted;
-    return isMainFrame || byPlayer ? NavigationRule::Kind::Page : NavigationRule::Kind::FrameContent;
+    return type == QWebEnginePage::NavigationTypeLinkClicked || type == QWebEnginePage::NavigationTypeFormSubmitted;
 }
 
 }  // namespace
@@ -30,11 +26,26 @@ LauncherWebPage::LauncherWebPage(QWebEngineProfile* profile, QObject* parent) : 
     scripts().insert(ExternalObjectScript());
     // A request left unanswered opens nothing.
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
-        rule_.BeforeNavigate(Text(request.requestedUrl()), NavigationRule::Kind::NewWindow);
+        Decide({.url = Text(request.requestedUrl()),
+                .newWindow = true,
+                .byPlayer = request.isUserInitiated() && gesture_.Fresh(PlayerGesture::Clock::now())});
     });
 }
 
 bool LauncherWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    return rule_.BeforeNavigate(Text(url), KindOf(type, isMainFrame));
+    return Decide({.url = Text(url),
+                   .mainFrame = isMainFrame,
+                   .redirect = type == NavigationTypeRedirect,
+                   .byPlayer = LikeAClick(type) && gesture_.Fresh(PlayerGesture::Clock::now())});
+}
+
+bool LauncherWebPage::Decide(Navigation navigation)
+{
+    const NavigationRule::Decision decision = rule_.BeforeNavigate(navigation);
+    // One press, one navigation: a link that went nowhere leaves nothing
+    // for a script to use.
+    if (navigation.byPlayer)
+        gesture_.Consume();
+    return decision == NavigationRule::Decision::Proceed;
 }

@@ -1,5 +1,6 @@
 #include "webview/LauncherWebView.h"
 
+#include <QChildEvent>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -17,14 +18,33 @@ LauncherWebView::LauncherWebView(QWidget* parent) : QWebEngineView(parent)
     QWebEngineSettings* settings = page_->settings();
     settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     // The engine's own error pages take the place of the old control's
-    // "res://" pages, which the rule drops.
+    // "res://" pages, which the rule drops. Schemes the engine does not know
+    // keep its default: only a click asks the rule, which refuses them.
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    // Addresses of schemes the engine does not know ("res://", a game's own)
-    // also pass the rule, which the engine asks before it would hand them
-    // to the desktop itself.
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     setPage(page_);
     setContextMenuPolicy(Qt::NoContextMenu);
+    installEventFilter(this);
+}
+
+bool LauncherWebView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The engine takes input in child widgets it makes as it goes.
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (auto* child = static_cast<QChildEvent*>(event)->child(); watched == this && child->isWidgetType())
+            child->installEventFilter(this);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+        // Only the window system or the launcher itself makes these; a page
+        // cannot.
+        page_->NotePlayerInput();
+        break;
+    default:
+        break;
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 void LauncherWebView::ShowHomePage(const std::string& url)

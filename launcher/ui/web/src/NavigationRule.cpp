@@ -2,26 +2,32 @@
 
 #include "platform/Desktop.h"
 
-NavigationRule::Decision NavigationRule::Decide(const std::string& url, Kind kind) const
+NavigationRule::Decision NavigationRule::Decide(const Navigation& n) const
 {
-    switch (kind) {
-    case Kind::ServerRedirect:
-    case Kind::FrameContent:
+    if (n.url.starts_with(kBrowserPagePrefix))
+        return Decision::Cancel;
+    const bool web = IsWebAddress(n.url);
+    if (n.newWindow)
+        return web && n.byPlayer ? Decision::OpenInBrowser : Decision::Drop;
+    // Other schemes would reach the desktop through the engine's own
+    // handling of unknown protocols, or show local files.
+    if (!web && !(IsEmptyDocument(n.url) && !n.mainFrame))
+        return Decision::Drop;
+    if (n.redirect)
         return Decision::Proceed;
-    case Kind::Page:
-        if (homePage_.empty() || url == homePage_)
-            return Decision::Proceed;
-        break;
-    case Kind::NewWindow:
-        break;
-    }
-    return url.starts_with(kBrowserPagePrefix) ? Decision::Cancel : Decision::OpenInBrowser;
+    if (!n.mainFrame)
+        return web && n.byPlayer ? Decision::OpenInBrowser : Decision::Proceed;
+    if (homePage_.empty() || n.url == homePage_)
+        return Decision::Proceed;
+    return web && n.byPlayer ? Decision::OpenInBrowser : Decision::Drop;
 }
 
-bool NavigationRule::BeforeNavigate(const std::string& url, Kind kind) const
+NavigationRule::Decision NavigationRule::BeforeNavigate(const Navigation& navigation) const
 {
-    const Decision decision = Decide(url, kind);
+    const Decision decision = Decide(navigation);
     if (decision == Decision::OpenInBrowser)
-        platform::OpenWithDesktop(url);
-    return decision == Decision::Proceed;
+        platform::OpenWithDesktop(navigation.url);
+    else if (decision == Decision::Drop)
+        LogDroppedNavigation(navigation);
+    return decision;
 }

@@ -3,6 +3,7 @@
 #include <QWebEnginePage>
 
 #include "weblogic/NavigationRule.h"
+#include "weblogic/PlayerGesture.h"
 
 class QWebEngineProfile;
 
@@ -16,10 +17,15 @@ public:
     LauncherWebPage(QWebEngineProfile* profile, QObject* parent);
 
     NavigationRule& Rule() { return rule_; }
+    // The view saw the player press a button or a key over the page.
+    void NotePlayerInput() { gesture_.Note(PlayerGesture::Clock::now()); }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 private:
+    bool Decide(Navigation navigation);
+
     NavigationRule rule_;
+    PlayerGesture gesture_;
 };

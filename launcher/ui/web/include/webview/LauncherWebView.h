@@ -8,7 +8,8 @@ class LauncherWebPage;
 
 // The web view of the main dialog: a display surface for the operators'
 // launcher page. No context menu, no scroll bars, no error pages of its own,
-// user agent "ZARNLauncher"; links leave for the default browser.
+// user agent "ZARNLauncher"; links the player clicks leave for the default
+// browser.
 class LauncherWebView : public QWebEngineView {
     Q_OBJECT
 
@@ -20,6 +21,10 @@ public:
     // Keeps `url` as the one page the view shows, and loads it.
     void ShowHomePage(const std::string& url);
     const std::string& HomePage() const;
+
+protected:
+    // Presses over the page count as the player's gesture.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     LauncherWebPage* page_;
