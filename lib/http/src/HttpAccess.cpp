@@ -46,7 +46,7 @@ public:
             OnReadComplete(notification.bytes);
             break;
         case Event::RequestError:
-            Finish(Record(sAccessInfo::kError, notification.error));
+            Finish(ErrorRecord(notification.error));
             break;
         case Event::HandleClosing:
             OnClosing();
@@ -62,6 +62,15 @@ private:
         record.url = url_.c_str();
         record.value = value;
         return record;
+    }
+
+    // An error page longer than the body limit is still the status it is.
+    sAccessInfo ErrorRecord(int error) const
+    {
+        const int status = error == platform::http::kErrorResponseTooLarge ? request_->StatusCode() : 0;
+        if (status != 0 && status != 200 && status != 201)
+            return Record(sAccessInfo::kHttpStatus, status);
+        return Record(sAccessInfo::kError, error);
     }
 
     // A transport call that fails inside the request ends it with type 5.

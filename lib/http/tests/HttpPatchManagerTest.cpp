@@ -359,6 +359,19 @@ TEST_F(PatchManager, OversizeBodiesEndAtTheListsSizeAndLeaveNothing)
         EXPECT_EQ(FilesBelow(folder.Path()), std::vector<std::string>{"zarn.exe"});
     }
 
+    // An error page longer than the entry is reported by its status.
+    {
+        FaultServer faults;
+        faults.SetRoute("/files/zarn.exe", {503, std::string(1000, 'e')});
+        faults.SetRoute("/list.txt", {200, "zarn.exe\t10\t" + Md5(good) + "\n"});
+        EventLog run;
+        HttpPatchManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
+                                 installed.Path(), run.Callback());
+        ASSERT_TRUE(manager.Start());
+        EXPECT_EQ(run.Wait(), sManagerInfo::kFileHttpStatus);
+        EXPECT_EQ(run.finalValue(), 503);
+    }
+
     // The list itself is held to a few MiB.
     FaultServer faults;
     faults.SetRoute("/list.txt", {200, std::string(HttpPatchManager::kMaxListBytes + 1, '\n')});

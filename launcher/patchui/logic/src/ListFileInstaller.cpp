@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/ConfinedPath.h"
 #include "platform/Error.h"
 #include "platform/FilePermissions.h"
 #include "platform/FileSystem.h"
@@ -42,13 +43,22 @@ bool ListFileInstaller::Install(const std::string& downloadedPath, int& systemEr
         return false;
     }
 
-    std::string installed = downloadedPath;
-    if (EndsWith(installed, kPatSuffix))
-        installed.resize(installed.size() - std::string(kPatSuffix).size());
-    if (installed != downloadedPath && !platform::RenameReplace(downloadedPath, installed)) {
-        systemError = platform::LastError();
-        return false;
+    std::string installedRelative = relative;
+    if (EndsWith(installedRelative, kPatSuffix))
+        installedRelative.resize(installedRelative.size() - std::string(kPatSuffix).size());
+    if (installedRelative != relative) {
+        // Flushed before the rename, so a power cut cannot leave the right
+        // name over data that never reached the disk; nothing on the way is
+        // followed if it is a link.
+        platform::File downloaded =
+            platform::OpenBeneath(launcherDirectory_, relative, platform::File::Mode::ReadExisting);
+        if (!downloaded.IsOpen() || !downloaded.Flush() ||
+            !platform::RenameBeneath(launcherDirectory_, relative, installedRelative)) {
+            systemError = platform::LastError();
+            return false;
+        }
     }
+    const std::string installed = launcherDirectory_ + installedRelative;
     if (EndsWith(installed, ".exe"))
         platform::RepairFilePermissions(installed);
     return true;

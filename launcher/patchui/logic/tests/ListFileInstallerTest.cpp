@@ -152,3 +152,20 @@ TEST_F(Installer, AFirstUpdaterIsInstalledWithoutABackup)
     EXPECT_EQ(ReadWholeFile(launcher + "zarnupdater.exe"), "new updater");
     EXPECT_FALSE(fs::exists(launcher + "zarnupdater.exe.bak"));
 }
+
+TEST_F(Installer, ALinkOnTheWayIsNeverFollowed)
+{
+    Write(root / "outside/x.pat", "planted");
+    Write(launcher + "real/y.pat", "bytes");
+    fs::create_symlink(root / "outside", launcher + "data");  // data -> a folder outside
+    fs::create_symlink("real", launcher + "alias");            // alias -> a folder inside
+    for (const std::string& path : {launcher + "data/x.pat", launcher + "alias/y.pat"}) {
+        SCOPED_TRACE(path);
+        int error = 0;
+        EXPECT_FALSE(Make().Install(path, error));
+        EXPECT_EQ(error, ELOOP);
+    }
+    EXPECT_FALSE(fs::exists(root / "outside/x"));
+    EXPECT_EQ(ReadWholeFile(root / "outside/x.pat"), "planted");
+    EXPECT_FALSE(fs::exists(launcher + "real/y"));
+}
