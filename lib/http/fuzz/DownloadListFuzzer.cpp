@@ -34,6 +34,29 @@ bool StaysInside(const std::string& path)
     }
 }
 
+// The URL's part after the base: nothing a URL path cannot carry as it is
+// (blanks, "?", "#", "\\", controls, bytes above 0x7F), and "%" only as an
+// escape; decoded, it is the name again, so it asks for that file and no other.
+bool PathNamesFile(const std::string& path, const std::string& name)
+{
+    std::string decoded;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (c == '%') {
+            const std::string hex = path.substr(i + 1, 2);
+            if (hex.size() != 2 || hex.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+                return false;
+            decoded += static_cast<char>(std::stoi(hex, nullptr, 16));
+            i += 2;
+        } else if (c <= ' ' || c >= 0x7F || c == '?' || c == '#' || c == '\\') {
+            return false;
+        } else {
+            decoded += static_cast<char>(c);
+        }
+    }
+    return decoded == name;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -51,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     for (const auto& [name, entry] : entries) {
         if (name != entry.name || excluded.count(name) || !StaysInside(entry.relativePath) ||
-            entry.url != kBaseUrl + name || name.find('\n') != std::string::npos || name.find('\t') != std::string::npos)
+            !entry.url.starts_with(kBaseUrl) || !PathNamesFile(entry.url.substr(sizeof kBaseUrl - 1), name) || name.find('\n') != std::string::npos || name.find('\t') != std::string::npos)
             std::abort();
         for (const char c : entry.md5)
             if (static_cast<unsigned char>(c) < 32)
