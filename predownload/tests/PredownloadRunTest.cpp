@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -260,3 +261,28 @@ TEST_F(PredownloadRunTest, ListNamesLeavingThePrecedeFolderAreRejected)
 }
 
 }  // namespace
+
+TEST_F(PredownloadRunTest, ListNamesStayInsideTheFolderAndLeftoversGo)
+{
+    PrecedeServer server;
+    const std::string outside = server.root / "outside/";
+    fs::create_directories(outside);
+    fs::create_directories(server.precede);
+    fs::create_symlink(outside, server.precede + "data");  // _precede/data -> a folder outside
+    // A run killed mid-file left its temporary file; pid 2^22+1 is above Linux's pid limit.
+    const std::string leftover = server.precede + "a b.pat.zarn-4194305.tmp";
+    std::ofstream(leftover) << "half";
+    server.AddList("patchlist1.txt", {{"a b.pat", "spaced"}, {"data/new.pak.pat", "new"}});
+
+    PredownloadRun run(server.CommandLine({"patchlist1.txt"}), server.game, texts);
+    RunToEnd(run);
+
+    EXPECT_EQ(ReadWholeFile(server.precede + "a b"), "spaced") << "a name with a space is fetched and installed";
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::is_empty(outside)) << "nothing is written through the link";
+    EXPECT_EQ(run.GetErrorKind(), PredownloadRun::kWriteFailed);
+    EXPECT_EQ(run.GetErrorCode(), ELOOP);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].textNumber, PredownloadRun::kWriteFailedText);
+    EXPECT_FALSE(fs::exists(server.data + "precede.txt"));
+}
