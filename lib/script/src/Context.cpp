@@ -27,6 +27,11 @@ namespace {
 
 constexpr char kEscape = 27;  // the first byte of a precompiled chunk
 
+// Real settings files take a few hundred kilobytes at most; a file that
+// builds more (string.rep, doubling concatenations) is trying to exhaust the
+// machine's memory.
+constexpr size_t kRunMemory = 64 * 1024 * 1024;
+
 // Settings files are data: they keep the table, string and math helpers and
 // the plain functions of the base library. Nothing reaches files, processes,
 // the loader (which runs bytecode unchecked), metatables or environments.
@@ -301,15 +306,21 @@ ScriptResult Context::RunBuffer(const char* buffer, size_t length, const std::st
             *error = chunkName + ": precompiled chunks are not loaded, only settings text";
         return kPrecompiledChunk;
     }
-    // The budget covers a file with every file it runs.
-    if (runDepth_++ == 0)
+    // The budgets cover a file with every file it runs. Memory is limited
+    // only while a file runs, inside its protected call: the launcher's own
+    // lookups afterwards must never meet a memory error.
+    if (runDepth_++ == 0) {
         lua_sethook(L, &StopLongRun, LUA_MASKCOUNT, instructionBudget_);
+        heap_->SetLuaLimit(heap_->LuaBytes() + kRunMemory);
+    }
     const int top = lua_gettop(L);
     int status = luaL_loadbuffer(L, buffer, length, chunkName.c_str());
     if (status == 0)
         status = lua_pcall(L, 0, 0, 0);
-    if (--runDepth_ == 0)
+    if (--runDepth_ == 0) {
         lua_sethook(L, nullptr, 0, 0);
+        heap_->SetLuaLimit(0);
+    }
     if (status != 0) {
         if (error) {
             const char* message = lua_tostring(L, -1);

@@ -99,20 +99,28 @@ void ScriptHeap::Free(void* block)
 void* ScriptHeap::LuaAllocate(void* heap, void* block, std::size_t oldSize, std::size_t newSize)
 {
     auto* self = static_cast<ScriptHeap*>(heap);
+    if (!block)
+        oldSize = 0;
     if (newSize == 0) {
         self->Free(block);
+        self->luaBytes_ -= oldSize;
         return nullptr;
     }
-    if (!block)
-        return self->Allocate(newSize);
-    if (newSize <= oldSize)
+    if (newSize <= oldSize) {
+        self->luaBytes_ -= oldSize - newSize;
         return block;
+    }
+    if (self->luaLimit_ != 0 && newSize - oldSize > self->luaLimit_ - std::min(self->luaBytes_, self->luaLimit_))
+        return nullptr;
     // On failure the old block must stay as it is: Lua still owns it.
     void* grown = self->Allocate(newSize);
     if (!grown)
         return nullptr;
-    std::memcpy(grown, block, oldSize);
-    self->Free(block);
+    if (block) {
+        std::memcpy(grown, block, oldSize);
+        self->Free(block);
+    }
+    self->luaBytes_ += newSize - oldSize;
     return grown;
 }
 

@@ -116,6 +116,10 @@ TEST_F(HostileFiles, NothingButTheTablesRuns)
         {"endless loop", "Ini = {}\nwhile true do end\n", kRuntimeError, "runs too long"},
         {"loop around a nested file that loops", "while true do dofile('loop.zarn') end\n", kRuntimeError,
          "runs too long"},
+        {"half a gigabyte in one string", "Ini = { S = string.rep('x', 2^29) }\n", kOutOfMemory,
+         "not enough memory"},
+        {"a string doubled without end", "local s = 'x'\nfor i = 1, 40 do s = s .. s end\n", kOutOfMemory,
+         "not enough memory"},
         // A nested file outside the roots is not found, like a missing one.
         {"dofile with an absolute path", "dofile('OUTSIDE')\n", kSucceeded, ""},
         {"dofile climbing out of its root", "dofile('../outside.zarn', 'client')\n", kSucceeded, ""},

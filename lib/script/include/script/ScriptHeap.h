@@ -39,6 +39,12 @@ public:
     // smaller size keeps the block, a larger one moves it.
     static void* LuaAllocate(void* heap, void* block, std::size_t oldSize, std::size_t newSize);
 
+    // Bytes Lua holds, as Lua counts them. While a limit is set (0: none), a
+    // request that would take Lua past it fails, which Lua raises as a memory
+    // error. Shrinking and freeing never fail.
+    std::size_t LuaBytes() const { return luaBytes_; }
+    void SetLuaLimit(std::size_t bytes) { luaLimit_ = bytes; }
+
     // Payload bytes of the block: free now, in the largest free piece, fewest
     // ever free, and all of it while empty.
     std::size_t FreeBytes() const { return block_.FreeBytes(); }
@@ -97,6 +103,8 @@ private:
     FallbackHeader* fallbackList_ = nullptr;
     std::size_t fallbackBlocks_ = 0;
     std::size_t fallbackBytes_ = 0;
+    std::size_t luaBytes_ = 0;
+    std::size_t luaLimit_ = 0;
 };
 
 }  // namespace Mirev::Script
