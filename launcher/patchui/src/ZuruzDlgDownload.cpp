@@ -86,12 +86,10 @@ int ZuruzDlgDownload::ErrorKind() const
 void ZuruzDlgDownload::OnInitDialog()
 {
     focusHolder_.setFocus();
+    // A run that could not start has finished with its error: the first
+    // tick shows it and closes the window.
+    model_->Start();
     timer_.start();
-    if (!model_->Start()) {
-        timer_.stop();
-        // The modal loop starts after this; ending now would leave it running.
-        QMetaObject::invokeMethod(this, [this] { EndDialog(0); }, Qt::QueuedConnection);
-    }
 }
 
 void ZuruzDlgDownload::OnTimer()

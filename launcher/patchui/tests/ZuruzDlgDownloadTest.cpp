@@ -135,15 +135,17 @@ TEST_F(ListWindow, AMissingFileShowsBox100WithItsStatus)
     EXPECT_EQ(dialog.ErrorKind(), kListFileHttpStatus);
 }
 
-TEST_F(ListWindow, ADownloaderThatCannotStartClosesTheWindow)
+TEST_F(ListWindow, ADownloaderThatCannotStartSaysWhyAndCloses)
 {
     // The list cannot be written where the data folder should be.
     Config().dataDirectory = Write(root / "a file", "") + "/";
     Serve("http://127.0.0.1:1/");
     ZuruzDlgDownload dialog(false, kAlways, true, true);
     EXPECT_EQ(dialog.exec(), 0);
-    EXPECT_NE(dialog.RunState(), ListDownloadModel::kFinished) << "the callers refuse";
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(dialog.ErrorKind(), kListWriteFailed) << "the callers refuse";
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].errorCode, 106);
+    EXPECT_NE(ui.messages[0].text.find(root / "a file/download/"), std::string::npos) << ui.messages[0].text;
 }
 
 TEST_F(ListWindow, KeysAndTheSystemCloseLeaveItOpen)

@@ -23,6 +23,9 @@ int HttpStatusBox(int64_t status)
 void ReportListDownloadError(int kind, int64_t code, const std::string& fileName)
 {
     switch (kind) {
+    // A list the server refuses ends the start or the launcher: the player
+    // must see why, as for a file.
+    case kListHttpStatus:
     case kListFileHttpStatus: {
         std::string detail = "HTTP Status:" + std::to_string(code);
         if (!fileName.empty())

@@ -8,6 +8,7 @@
 #include "host/NumberedError.h"
 #include "host/TextTable.h"
 #include "patchuilogic/ListDownloadError.h"
+#include "platform/Error.h"
 #include "platform/FileSystem.h"
 
 using Mirev::Http::HttpPatchManager;
@@ -54,10 +55,17 @@ bool ListDownloadModel::Start()
 {
     if (setup_.documentDirectory.empty())
         FatalSystemError("CzarnlauncherApp::GetDownloadTempPath/GetDocumentPath");
-    platform::CreateDirectories(setup_.DownloadDirectory());
     {
         std::lock_guard guard(lock_);
         runState_ = kRunning;
+    }
+    // Without its folder the list has nowhere to go; the player must hear
+    // why rather than be told that everything was installed.
+    if (!platform::CreateDirectories(setup_.DownloadDirectory())) {
+        const int error = platform::LastError();
+        std::lock_guard guard(lock_);
+        FailToStart(kListWriteFailed, error, setup_.DownloadDirectory());
+        return false;
     }
     auto callback = [this](sManagerInfo info) { return OnEvent(info); };
     // List mode installs straight into the launcher folder, taking what the
@@ -67,7 +75,23 @@ bool ListDownloadModel::Start()
                                                      setup_.launcherDirectory, callback);
     if (!setup_.launcherMode)
         downloader_->SetLocalSource(setup_.PrecedeDirectory());
-    return downloader_->Start();
+    if (downloader_->Start())
+        return true;
+    // No event follows a start that failed.
+    std::lock_guard guard(lock_);
+    if (downloader_->StartFailedOnFile())
+        FailToStart(kListWriteFailed, downloader_->StartErrorCode(), setup_.LocalListPath());
+    else
+        FailToStart(kListNetworkError, downloader_->StartErrorCode(), setup_.listUrl);
+    return false;
+}
+
+void ListDownloadModel::FailToStart(int kind, int64_t code, const std::string& fileName)
+{
+    errorKind_ = kind;
+    errorCode_ = code;
+    errorFile_ = fileName;
+    runState_ = kFinished;
 }
 
 int ListDownloadModel::OnEvent(sManagerInfo info)
@@ -82,6 +106,9 @@ int ListDownloadModel::OnEvent(sManagerInfo info)
         OnListCompared(info.value);
         break;
     case sManagerInfo::kFileData: {
+        // The bar follows the file as it arrives, not only when it is done.
+        currentFileBytes_ = info.total;
+        UpdateStagePercent();
         char text[128];
         std::snprintf(text, sizeof text, "ファイル数:%7d / %d (%3d %%)", filesFinished_, totalFiles_,
                       (filesFinished_ + 1) * 100 / (totalFiles_ + 1));
@@ -124,6 +151,7 @@ void ListDownloadModel::OnListCompared(int64_t totalBytes)
     totalBytes_ = totalBytes;
     filesFinished_ = 0;
     bytesFinished_ = 0;
+    currentFileBytes_ = 0;
     totalFiles_ = downloader_->GetEntryCount();
     countText_ = CheckingText(downloader_->GetCheckedCount(), totalFiles_);
     if (totalBytes_ <= 0) {
@@ -141,8 +169,9 @@ void ListDownloadModel::OnListCompared(int64_t totalBytes)
 void ListDownloadModel::OnFileDone(const sManagerInfo& info)
 {
     bytesFinished_ += info.total;
+    currentFileBytes_ = 0;
     estimator_.AddDone(info.total);
-    stagePercent_ = totalBytes_ > 0 ? static_cast<int>(bytesFinished_ * 100 / totalBytes_) : 100;
+    UpdateStagePercent();
     ++filesFinished_;
     if (setup_.launcherMode)
         return;
@@ -150,6 +179,16 @@ void ListDownloadModel::OnFileDone(const sManagerInfo& info)
     int systemError = 0;
     if (!installer_.Install(downloaded, systemError))
         StopWith(kListMoveFailed, systemError, downloaded);
+}
+
+void ListDownloadModel::UpdateStagePercent()
+{
+    if (totalBytes_ <= 0) {
+        stagePercent_ = 100;
+        return;
+    }
+    const int64_t done = std::min(bytesFinished_ + currentFileBytes_, totalBytes_);
+    stagePercent_ = static_cast<int>(done * 100 / totalBytes_);
 }
 
 void ListDownloadModel::StopWith(int kind, int64_t code, const std::string& fileName)

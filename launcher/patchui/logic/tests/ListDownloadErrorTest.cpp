@@ -23,7 +23,8 @@ TEST(ListDownloadError, EachKindShowsItsBoxWithItsDetail)
         {kListWriteFailed, 28, file, 106, file},
         {kListVerificationFailed, 10, file, 103, file},
         {kListNetworkError, 12029, file, 103, "WinHTTP Error:12029"},
-        {kListHttpStatus, 404, file, 0, ""},
+        {kListHttpStatus, 404, file, 100, "HTTP Status:404\nFilename:" + file},
+        {kListHttpStatus, 403, file, 103, "HTTP Status:403\nFilename:" + file},
         {kListCancelled, 0, "", 0, ""},
         {kListVersionCheckFailed, 12002, "", 0, ""},  // the fetch has shown its own box
         {kListNoError, 0, "", 0, ""},

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "foundation/Crypt/MD5.h"
@@ -13,6 +14,7 @@
 #include "host/TextTable.h"
 #include "patchuilogic/ListDownloadError.h"
 #include "patchuilogic/ListDownloadModel.h"
+#include "platform/HttpErrors.h"
 #include "support/Eventually.h"
 #include "support/FaultServer.h"
 #include "support/NginxServer.h"
@@ -241,7 +243,7 @@ TEST_F(ListDownload, FailuresEndInTheirKindAndOneBox)
         {"file busy",
          {{"/patchlist_always.txt", {200, list}}, {"/data/x.pat", {503, "busy"}}},
          false, kListFileHttpStatus, 503, target, {101}},
-        {"list missing", {}, false, kListHttpStatus, 404, downloads + "patchlist_always.txt", {}},
+        {"list missing", {}, false, kListHttpStatus, 404, downloads + "patchlist_always.txt", {100}},
         {"version missing", {{"/patchlist_always.txt", {200, list}}, {"/data/x.pat", {200, data}}}, false,
          kListVersionCheckFailed, 404, "", {103}},
         {"move fails",
@@ -325,11 +327,66 @@ TEST_F(ListDownload, ClosingDuringAStalledDownloadStopsCleanly)
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(ListDownload, ADownloaderThatCannotStartEndsTheWindow)
+TEST_F(ListDownload, ADownloaderThatCannotStartEndsInAnErrorWithItsBox)
 {
-    // The list cannot be written where the data folder should be.
-    ListDownloadSetup setup = Setup("http://127.0.0.1:1/", false, "patchlist_always.txt");
-    setup.documentDirectory = Write(root / "a file", "") + "/";
-    ListDownloadModel model(setup);
-    EXPECT_FALSE(model.Start());
+    const struct {
+        const char* name;
+        bool launcherMode;
+        std::string listName;
+        std::function<void(ListDownloadSetup&)> arrange;
+        int kind;
+        int64_t code;
+        std::string file;
+        int box;
+    } cases[] = {
+        {"data folder is a file", true, "",
+         [&](ListDownloadSetup& s) { s.documentDirectory = Write(root / "a file", "") + "/"; }, kListWriteFailed,
+         ENOTDIR, root / "a file/download/", 106},
+        {"list folder is a file", false, "lists/patchlist_always.txt",
+         [&](ListDownloadSetup&) { Write(downloads + "lists", ""); }, kListWriteFailed, ENOTDIR,
+         downloads + "lists/patchlist_always.txt", 106},
+        {"list address unusable", false, "patchlist_always.txt",
+         [](ListDownloadSetup& s) { s.listUrl = "no address"; }, kListNetworkError,
+         platform::http::kErrorInvalidUrl, "no address", 103},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(documents);
+        ui.Clear();
+        ListDownloadSetup setup = Setup("http://127.0.0.1:1/", c.launcherMode, c.listName);
+        c.arrange(setup);
+        ListDownloadModel model(setup);
+        EXPECT_FALSE(model.Start());
+        // Start-up reads these: anything but an error would run the updater.
+        EXPECT_EQ(model.ErrorKind(), c.kind);
+        EXPECT_FALSE(model.NothingToInstall());
+        EXPECT_EQ(model.ErrorCode(), c.code);
+        EXPECT_EQ(model.ErrorFile(), c.file);
+        EXPECT_EQ(model.GetRunState(), ListDownloadModel::kFinished);
+        EXPECT_EQ(model.Tick(), Result::Close);
+        EXPECT_EQ(ErrorCodes(ui), std::vector<int>{c.box});
+    }
+}
+
+TEST_F(ListDownload, TheStageBarFollowsAFileWhileItArrives)
+{
+    const std::string data = testsupport::RandomBytes(200'000, 11);
+    FaultServer faults;
+    faults.SetRoute("/patchlist_always.txt", {200, Line("data/x.pat", data)});
+    FaultServer::Behavior halfThenStall{200, data};
+    halfThenStall.stallMidBodyMs = 60'000;
+    faults.SetRoute("/data/x.pat", halfThenStall);
+
+    auto model = std::make_unique<ListDownloadModel>(Setup(faults.BaseUrl(), false, "patchlist_always.txt"));
+    ASSERT_TRUE(model->Start());
+    // Half the only file is in, and it stays so.
+    EXPECT_TRUE(Eventually([&] {
+        model->Tick();
+        return model->StagePercent() == 50;
+    })) << model->StagePercent();
+    EXPECT_EQ(model->OverallPercent(), 50 * 90 / 100 + 10);
+    EXPECT_EQ(model->CountText(), "ファイル数:      0 / 1 ( 50 %)");
+    model->PressCancel();
+    model.reset();
+    faults.Stop();
 }

@@ -103,6 +103,11 @@ public:
     std::vector<std::string> RejectedEntries() const;
 
     bool Start();
+    // Why Start answered false: the list's local file could not be made (the
+    // system error code), or else the request could not be sent (its error
+    // number).
+    bool StartFailedOnFile() const { return listWriter_ && listWriter_->StartFailedOnFile(); }
+    int64_t StartErrorCode() const { return listWriter_ ? listWriter_->GetErrorCode() : 0; }
     bool AddList(const std::string& localListPath, const std::string& fileBaseUrl);
     bool CheckAndDownload(bool readOwnList);
 

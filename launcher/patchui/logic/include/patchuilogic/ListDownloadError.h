@@ -18,6 +18,7 @@ enum ListDownloadErrorKind : int {
 };
 
 // Shows the numbered error box for `kind` (`code` is the HTTP status or the
-// error number, `fileName` the file concerned, empty when unknown); kinds
-// without a box show nothing.
+// error number, `fileName` the file concerned, empty when unknown). The
+// cancellation and the version check (whose fetch has shown its own box) show
+// nothing.
 void ReportListDownloadError(int kind, int64_t code, const std::string& fileName);

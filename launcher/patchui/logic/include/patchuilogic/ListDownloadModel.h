@@ -31,9 +31,9 @@ public:
     ListDownloadModel(const ListDownloadModel&) = delete;
     ListDownloadModel& operator=(const ListDownloadModel&) = delete;
 
-    // Creates the download folder and starts the downloader; false when it
-    // could not be started (the window then closes). Ends the process when
-    // the data folder is unknown.
+    // Creates the download folder and starts the downloader. False when
+    // either failed: the run has then finished with the error's kind, which
+    // the next Tick shows. Ends the process when the data folder is unknown.
     bool Start();
 
     // The window's timer. Completed: the run was cancelled and the window
@@ -65,6 +65,8 @@ private:
     void OnListCompared(int64_t totalBytes);
     void OnFileDone(const Mirev::Http::sManagerInfo& info);
     void StopWith(int kind, int64_t code, const std::string& fileName);
+    void FailToStart(int kind, int64_t code, const std::string& fileName);
+    void UpdateStagePercent();
     TickResult Complete();
     bool FetchVersion();
 
@@ -84,6 +86,7 @@ private:
     int totalFiles_ = 0;
     int64_t totalBytes_ = 0;
     int64_t bytesFinished_ = 0;
+    int64_t currentFileBytes_ = 0;  // of the file on its way
     int stagePercent_ = 0;
     int overallPercent_ = 0;
     std::string countText_;
