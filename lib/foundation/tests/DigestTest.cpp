@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/Crypt/Crc32.h"
+#include "foundation/Crypt/DigestText.h"
 #include "foundation/Crypt/MD5.h"
 #include "foundation/Stream/Win32BinaryStreamReader.h"
 #include "support/TemporaryDirectory.h"
@@ -149,5 +150,27 @@ TEST(Digests, MatchMd5sumAndZlibOnFiles)
         EXPECT_EQ(MD5::DigestText(md5.Final()), md5sum) << "size " << size;
         EXPECT_EQ(crc.Value(), static_cast<uint32_t>(zlibCrc)) << "size " << size;
         std::remove(path.c_str());
+    }
+}
+
+TEST(Digests, DigestTextsCompareWithoutRegardToCase)
+{
+    const std::string upper = Md5Of("abc");  // 900150983CD24FB0D6963F7D28E17F72
+    const struct {
+        std::string other;
+        bool same;
+    } cases[] = {
+        {upper, true},
+        {"900150983cd24fb0d6963f7d28e17f72", true},
+        {"900150983Cd24FB0d6963f7D28e17F72", true},
+        {"900150983CD24FB0D6963F7D28E17F73", false},  // one digit off
+        {"900150983CD24FB0D6963F7D28E17F7", false},   // one short
+        {upper + "0", false},
+        {"", false},
+        {"\x19" "00150983CD24FB0D6963F7D28E17F72", false},  // only letters fold, not bit 0x20 of any byte
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Mirev::Crypt::SameDigestText(upper, c.other), c.same) << c.other;
+        EXPECT_EQ(Mirev::Crypt::SameDigestText(c.other, upper), c.same) << c.other;
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Crypt/Crc32.h"
+#include "foundation/Crypt/DigestText.h"
 #include "foundation/Crypt/MD5.h"
 #include "foundation/Stream/Win32BinaryStreamReader.h"
 
@@ -74,7 +75,7 @@ bool FileMatchesEntry(const std::string& path, const DownloadEntry& entry, bool 
         return false;
     if (!crcMode) {
         const auto text = FileMD5Text(path);
-        return text && *text == entry.md5;
+        return text && Crypt::SameDigestText(*text, entry.md5);
     }
     char head[4] = {};
     const bool archive = entry.size >= 4 && reader.ReadAll(head, 4) == Stream::kStreamDone &&

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "foundation/Crypt/DigestText.h"
 #include "foundation/Stream/FileContents.h"
 #include "http/FileCheck.h"
 #include "platform/ConfinedPath.h"
@@ -362,7 +363,7 @@ bool HttpPatchManager::Verify(const sWriteInfo& info) const
         return crc && *crc == current_.crc;
     }
     const auto text = fileWriter_->GetMD5Text();
-    return text && *text == current_.md5;
+    return text && Crypt::SameDigestText(*text, current_.md5);
 }
 
 int HttpPatchManager::OnFileEvent(sWriteInfo info)

@@ -73,7 +73,7 @@ TEST(FileCheck, MatchesBySizeAndDigest)
     DownloadEntry lower = entry;
     for (char& c : lower.md5)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    EXPECT_FALSE(FileMatchesEntry(path, lower, false)) << "lower-case digests never match";
+    EXPECT_TRUE(FileMatchesEntry(path, lower, false)) << "a lower-case digest is the same digest";
 
     DownloadEntry longer = entry;
     longer.size += 1;

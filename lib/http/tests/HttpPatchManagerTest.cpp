@@ -171,7 +171,7 @@ TEST_F(PatchManager, SecondDirectoryAndLocalSourceSaveDownloads)
     EXPECT_EQ(nginx.RequestCount("/files/stale.pat"), 0u);
 }
 
-TEST_F(PatchManager, CrcModeAndLowerCaseDigests)
+TEST_F(PatchManager, CrcModeAndDigestsInAnyCase)
 {
     NginxServer nginx(server.Path());
     const uint32_t crc = Mirev::Crypt::Crc32::Compute(kept.data(), kept.size());
@@ -185,16 +185,23 @@ TEST_F(PatchManager, CrcModeAndLowerCaseDigests)
     EXPECT_EQ(crcRun.Wait(), sManagerInfo::kAllDone);
     EXPECT_EQ(crcRun.queuedBytes(), 0);
 
-    std::string lower = Md5(kept);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    server.WriteFile("lower.txt", "kept.pat\t" + std::to_string(kept.size()) + "\t" + lower + "\n");
+    // Lists made by other tools write lower case: the installed file counts
+    // as present and the downloaded one verifies.
+    auto lowerLine = [](const std::string& name, const std::string& content) {
+        std::string digest = Md5(content);
+        for (char& c : digest)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return name + "\t" + std::to_string(content.size()) + "\t" + digest + "\n";
+    };
+    server.WriteFile("lower.txt", lowerLine("kept.pat", kept) + lowerLine("data/fresh.pat", fresh));
     EventLog lowerRun;
     HttpPatchManager lowerManager(nginx.Url("lower.txt"), downloads / "lower.txt", nginx.Url("files/"), "",
                                   installed.Path(), lowerRun.Callback());
     ASSERT_TRUE(lowerManager.Start());
-    lowerRun.Wait();
-    EXPECT_EQ(lowerRun.queuedBytes(), static_cast<int64_t>(kept.size())) << "a lower-case digest never matches";
+    EXPECT_EQ(lowerRun.Wait(), sManagerInfo::kAllDone);
+    EXPECT_EQ(lowerRun.queuedBytes(), static_cast<int64_t>(fresh.size())) << "only the missing file";
+    EXPECT_EQ(lowerManager.GetRetryCount(), 0);
+    EXPECT_TRUE(ReadWholeFile(installed / "data/fresh.pat") == fresh);
 }
 
 TEST_F(PatchManager, TenCorruptDownloadsEndTheRun)

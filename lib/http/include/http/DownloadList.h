@@ -13,7 +13,7 @@ struct DownloadEntry {
     std::string name;          // as the list writes it
     std::string relativePath;  // the same, safe to join below a directory
     uint64_t size = 0;
-    std::string md5;           // upper-case hexadecimal as the list has it
+    std::string md5;           // hexadecimal as the list has it, in either case
     uint32_t crc = 0;          // CRC-32 of the whole file
     uint32_t quickCrc = 0;     // CRC-32 of the first 16384 bytes of an archive
     std::string url;           // base URL + name
