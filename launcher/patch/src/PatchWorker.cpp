@@ -80,9 +80,6 @@ PatchWorker::Outcome PatchWorker::Finish(PatchCrc32& verifier)
 bool PatchWorker::Check(int index, const PatchEntry& entry)
 {
     const std::string& base = manager_.baseDirectory_;
-    // A ".pat" here is left from a run that was killed (a split transfer
-    // leaves a pre-sized one); a download makes a new one anyway.
-    platform::RemoveBeneath(base, TemporaryName(entry));
     // A cache hit still needs the file in place with its size: no read.
     bool good = false;
     if (manager_.cache_.Lookup(entry)) {
@@ -90,6 +87,11 @@ bool PatchWorker::Check(int index, const PatchEntry& entry)
         good = file.IsOpen() && file.Size() == static_cast<uint64_t>(entry.size);
     }
     if (!good) {
+        // A ".pat" here is left from a run that was killed (a split transfer
+        // leaves a pre-sized one); a download makes a new one anyway. A file
+        // still good by the cache was not being fetched when that run ended,
+        // so the quick check need not look.
+        platform::RemoveBeneath(base, TemporaryName(entry));
         const Outcome installed = Verify(entry, base);
         if (installed == Outcome::Cancelled)
             return false;
