@@ -181,6 +181,7 @@ TEST_F(Engine, BadListsEndTheRunBeforeAnythingIsWritten)
         {"good.bin.pat\t\t5\tp\n../escape.bin.pat\t\t5\tp\n", kListUnreadable},
         {"good.bin.pat\t\t5\tp\ncut\t", kListUnreadable},
         {"", kListEmpty},
+        {std::string(PatchManager::kListSizeLimit + 1, '#'), kResponseTooLarge},
     };
     for (const auto& c : cases) {
         server.SetRoute("/files/patchlist.txt", {200, c.list});
