@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "patch/PatchPaths.h"

@@ -8,15 +8,15 @@
 #include "patch/PatchHttpDownloadParallel.h"
 #include "patch/PatchManager.h"
 #include "patch/PatchPaths.h"
-#include "platform/Error.h"
 #include "platform/ConfinedPath.h"
+#include "platform/Error.h"
 
 namespace Vorn {
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 
-// Copies root `from`/name to root `to`/`temporary`, both beneath their roots.
+// Copies fromRoot/name to toRoot/temporary, each reached beneath its root.
 bool CopyBeneath(const std::string& fromRoot, const std::string& name, const std::string& toRoot,
                  const std::string& temporary, uint32_t bufferSize)
 {

@@ -72,13 +72,6 @@ public:
     // How verified files are put in place (tests watch it).
     void SetInstaller(std::shared_ptr<FileInstaller> installer) { installer_ = std::move(installer); }
 
-    // Free bytes the download phase needs at most: each file's growth over
-    // the file it replaces, plus, for as many files as download at once,
-    // the part of the old file that stays until its replacement is in.
-    // `replaced` holds the current size of each entry's installed file.
-    static uint64_t SpaceNeeded(const std::vector<PatchEntry>& entries, const std::vector<uint64_t>& replaced,
-                                int concurrentFiles);
-
     // Ignored while running. The URLs end with '/'.
     void Start(const std::string& masterUrl, const std::string& baseDirectory, const std::string& patchUrl);
     void Cancel();
@@ -121,6 +114,12 @@ private:
     void SwitchToDownload();
     // False, with the run failed, when the download would fill the disk.
     bool EnoughSpaceForDownloads();
+    // Free bytes the download phase needs at most: each file's growth over
+    // the file it replaces, plus, for as many files as download at once,
+    // the part of the old file that stays until its replacement is in.
+    // `replaced` holds the current size of each entry's installed file.
+    static uint64_t SpaceNeeded(const std::vector<PatchEntry>& entries, const std::vector<uint64_t>& replaced,
+                                int concurrentFiles);
     void StartWorkers(PatchWorker::Mode mode, int count);
     void StopWorkers();
     void FailController(int32_t code, const std::string& text);
