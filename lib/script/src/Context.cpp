@@ -308,15 +308,18 @@ ScriptResult Context::RunBuffer(const char* buffer, size_t length, const std::st
     }
     // The budgets cover a file with every file it runs. Memory is limited
     // only while a file runs, inside its protected call: the launcher's own
-    // lookups afterwards must never meet a memory error.
+    // lookups afterwards must never meet a memory error. A nested file runs
+    // from "dofile", whose native code lifted the limit: it applies again.
     if (runDepth_++ == 0) {
         lua_sethook(L, &StopLongRun, LUA_MASKCOUNT, instructionBudget_);
         heap_->SetLuaLimit(heap_->LuaBytes() + kRunMemory);
     }
+    const bool limitApplied = heap_->ApplyLuaLimit(true);
     const int top = lua_gettop(L);
     int status = luaL_loadbuffer(L, buffer, length, chunkName.c_str());
     if (status == 0)
         status = lua_pcall(L, 0, 0, 0);
+    heap_->ApplyLuaLimit(limitApplied);
     if (--runDepth_ == 0) {
         lua_sethook(L, nullptr, 0, 0);
         heap_->SetLuaLimit(0);

@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include "script/Context.h"
+#include "script/ScriptHeap.h"
 #include "script/State.h"
 #include "script/Variable.h"
 
@@ -36,6 +37,34 @@ int Function::Collect(lua_State* L)
     return 0;
 }
 
+namespace {
+
+// Lifts the memory limit of a running file while native code runs.
+class NativeMemory {
+public:
+    explicit NativeMemory(lua_State* L)
+    {
+        void* heap = nullptr;
+        if (lua_getallocf(L, &heap) == &ScriptHeap::LuaAllocate) {
+            heap_ = static_cast<ScriptHeap*>(heap);
+            applied_ = heap_->ApplyLuaLimit(false);
+        }
+    }
+    ~NativeMemory()
+    {
+        if (heap_)
+            heap_->ApplyLuaLimit(applied_);
+    }
+    NativeMemory(const NativeMemory&) = delete;
+    NativeMemory& operator=(const NativeMemory&) = delete;
+
+private:
+    ScriptHeap* heap_ = nullptr;
+    bool applied_ = true;
+};
+
+}  // namespace
+
 int Function::Trampoline(lua_State* L)
 {
     const int argumentCount = lua_gettop(L);
@@ -47,6 +76,9 @@ int Function::Trampoline(lua_State* L)
     if (!context || !context->IsInitialized())
         return 0;
 
+    // The native code converts arguments and pushes results, which allocate:
+    // a memory error there would jump over the C++ frames below.
+    NativeMemory native(L);
     // Lookups made by the native code address this Lua stack.
     SharedPtr<State> state(new State(context, SharedPtr<Stack>(new Stack(L, false))));
     context->PushActiveState(state.Get());

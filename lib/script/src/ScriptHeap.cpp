@@ -110,7 +110,7 @@ void* ScriptHeap::LuaAllocate(void* heap, void* block, std::size_t oldSize, std:
         self->luaBytes_ -= oldSize - newSize;
         return block;
     }
-    if (self->luaLimit_ != 0 && newSize - oldSize > self->luaLimit_ - std::min(self->luaBytes_, self->luaLimit_))
+    if (self->luaLimit_ != 0 && self->limitApplies_ && newSize - oldSize > self->luaLimit_ - std::min(self->luaBytes_, self->luaLimit_))
         return nullptr;
     // On failure the old block must stay as it is: Lua still owns it.
     void* grown = self->Allocate(newSize);

@@ -16,6 +16,7 @@ extern "C" {
 
 #include "foundation/Spec/StartUpInformation.h"
 #include "script/DirectoryContext.h"
+#include "script/ScriptHeap.h"
 #include "support/TemporaryDirectory.h"
 
 using namespace Mirev::Script;
@@ -61,6 +62,7 @@ protected:
         dir.WriteFile("game/script/part.zarn", "Ini.Part = 'ok'\n");
         dir.WriteFile("game/outside.zarn", "Escaped = true\n");
         dir.WriteFile("game/script/loop.zarn", "while true do end\n");
+        dir.WriteFile("game/script/bomb.zarn", "local s = 'x'\nfor i = 1, 40 do s = s .. s end\nEscaped = true\n");
     }
 
     SharedPtr<DirectoryContext> MakeContext()
@@ -120,6 +122,7 @@ TEST_F(HostileFiles, NothingButTheTablesRuns)
          "not enough memory"},
         {"a string doubled without end", "local s = 'x'\nfor i = 1, 40 do s = s .. s end\n", kOutOfMemory,
          "not enough memory"},
+        {"a nested file doubling a string", "dofile('bomb.zarn')\n", kSucceeded, ""},
         // A nested file outside the roots is not found, like a missing one.
         {"dofile with an absolute path", "dofile('OUTSIDE')\n", kSucceeded, ""},
         {"dofile climbing out of its root", "dofile('../outside.zarn', 'client')\n", kSucceeded, ""},
@@ -227,4 +230,24 @@ TEST_F(HostileFiles, FailingMetamethodsEndTheLookupNotTheProcess)
     const std::string chunk = "Later = Other.Value + 1";
     EXPECT_EQ(context->RunBuffer(chunk.data(), chunk.size(), "later"), kSucceeded);
     EXPECT_EQ(context->Find("Later")->GetInteger(), 6);
+}
+
+// A file may use its memory up to the last byte and then call a built-in,
+// which converts its arguments to text: a memory error there would jump over
+// the built-in's C++ frames and leave its state behind.
+TEST_F(HostileFiles, BuiltInsNeverMeetTheMemoryLimitOfAFile)
+{
+    auto context = MakeContext();
+    lua_State* L = context->Lua();
+    const State* before = &context->CurrentState();
+    ASSERT_TRUE(lua_checkstack(L, 40));
+    auto* heap = const_cast<ScriptHeap*>(context->Heap());
+    lua_getglobal(L, "dofile");
+    lua_pushnumber(L, 1.5f);
+    heap->SetLuaLimit(heap->LuaBytes());  // what a run that used its memory leaves
+    const int status = lua_pcall(L, 1, 0, 0);
+    heap->SetLuaLimit(0);
+    EXPECT_EQ(status, 0) << (status != 0 ? lua_tostring(L, -1) : "");
+    EXPECT_EQ(&context->CurrentState(), before) << "the call's own state is gone again";
+    lua_settop(L, 0);
 }

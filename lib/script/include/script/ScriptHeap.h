@@ -39,11 +39,19 @@ public:
     // smaller size keeps the block, a larger one moves it.
     static void* LuaAllocate(void* heap, void* block, std::size_t oldSize, std::size_t newSize);
 
-    // Bytes Lua holds, as Lua counts them. While a limit is set (0: none), a
-    // request that would take Lua past it fails, which Lua raises as a memory
-    // error. Shrinking and freeing never fail.
+    // Bytes Lua holds, as Lua counts them. While a limit is set (0: none) and
+    // applies, a request that would take Lua past it fails, which Lua raises
+    // as a memory error. Shrinking and freeing never fail.
     std::size_t LuaBytes() const { return luaBytes_; }
     void SetLuaLimit(std::size_t bytes) { luaLimit_ = bytes; }
+    // Native code called from a script must not meet a Lua error, so the limit
+    // is off while it runs; the previous setting is returned.
+    bool ApplyLuaLimit(bool apply)
+    {
+        const bool previous = limitApplies_;
+        limitApplies_ = apply;
+        return previous;
+    }
 
     // Payload bytes of the block: free now, in the largest free piece, fewest
     // ever free, and all of it while empty.
@@ -105,6 +113,7 @@ private:
     std::size_t fallbackBytes_ = 0;
     std::size_t luaBytes_ = 0;
     std::size_t luaLimit_ = 0;
+    bool limitApplies_ = true;
 };
 
 }  // namespace Mirev::Script
