@@ -32,8 +32,10 @@ std::vector<unsigned char> CheckBuffer(uint64_t fileSize)
     }
 }
 
+// A big file takes seconds to read; `stop` lets a cancelled run end between
+// two buffers.
 template <class Update>
-bool Digest(const std::string& path, uint64_t limit, Update&& update)
+bool Digest(const std::string& path, uint64_t limit, Update&& update, const std::atomic<bool>* stop = nullptr)
 {
     Stream::Win32::Win32BinaryStreamReader reader(path);
     if (!reader.IsOpen())
@@ -41,6 +43,8 @@ bool Digest(const std::string& path, uint64_t limit, Update&& update)
     const uint64_t length = std::min(reader.GetSize(), limit);
     std::vector<unsigned char> buffer = CheckBuffer(length);
     for (uint64_t done = 0; done < length;) {
+        if (stop && *stop)
+            return false;
         const uint64_t n = std::min<uint64_t>(buffer.size(), length - done);
         if (reader.ReadAll(buffer.data(), n) != Stream::kStreamDone)
             return false;
@@ -50,37 +54,48 @@ bool Digest(const std::string& path, uint64_t limit, Update&& update)
     return true;
 }
 
-}  // namespace
-
-std::optional<std::string> FileMD5Text(const std::string& path)
+std::optional<std::string> Md5Text(const std::string& path, const std::atomic<bool>* stop)
 {
     Crypt::MD5 md5;
-    if (!Digest(path, UINT64_MAX, [&md5](const void* data, size_t n) { md5.Update(data, n); }))
+    if (!Digest(path, UINT64_MAX, [&md5](const void* data, size_t n) { md5.Update(data, n); }, stop))
         return std::nullopt;
     return Crypt::MD5::DigestText(md5.Final());
 }
 
-std::optional<uint32_t> FileCrc32(const std::string& path, uint64_t limit)
+std::optional<uint32_t> Crc32Of(const std::string& path, uint64_t limit, const std::atomic<bool>* stop)
 {
     Crypt::Crc32 crc;
-    if (!Digest(path, limit, [&crc](const void* data, size_t n) { crc.Update(data, n); }))
+    if (!Digest(path, limit, [&crc](const void* data, size_t n) { crc.Update(data, n); }, stop))
         return std::nullopt;
     return crc.Value();
 }
 
-bool FileMatchesEntry(const std::string& path, const DownloadEntry& entry, bool crcMode)
+}  // namespace
+
+std::optional<std::string> FileMD5Text(const std::string& path)
+{
+    return Md5Text(path, nullptr);
+}
+
+std::optional<uint32_t> FileCrc32(const std::string& path, uint64_t limit)
+{
+    return Crc32Of(path, limit, nullptr);
+}
+
+bool FileMatchesEntry(const std::string& path, const DownloadEntry& entry, bool crcMode,
+                      const std::atomic<bool>* stop)
 {
     Stream::Win32::Win32BinaryStreamReader reader(path);
     if (!reader.IsOpen() || reader.GetSize() != entry.size)
         return false;
     if (!crcMode) {
-        const auto text = FileMD5Text(path);
+        const auto text = Md5Text(path, stop);
         return text && Crypt::SameDigestText(*text, entry.md5);
     }
     char head[4] = {};
     const bool archive = entry.size >= 4 && reader.ReadAll(head, 4) == Stream::kStreamDone &&
                          std::memcmp(head, "ICE\0", 4) == 0;
-    const auto crc = FileCrc32(path, archive ? kArchiveCheckedBytes : UINT64_MAX);
+    const auto crc = Crc32Of(path, archive ? kArchiveCheckedBytes : UINT64_MAX, stop);
     return crc && *crc == (archive ? entry.quickCrc : entry.crc);
 }
 

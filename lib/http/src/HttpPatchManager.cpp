@@ -277,7 +277,7 @@ bool HttpPatchManager::EnoughSpace(int64_t bytes)
 bool HttpPatchManager::Matches(const std::map<std::string, std::string>& present, const DownloadEntry& entry) const
 {
     const auto it = present.find(entry.relativePath);
-    return it != present.end() && FileMatchesEntry(it->second, entry, listReport_.crcMode);
+    return it != present.end() && FileMatchesEntry(it->second, entry, listReport_.crcMode, &cancel_);
 }
 
 void HttpPatchManager::Compare()
@@ -288,6 +288,9 @@ void HttpPatchManager::Compare()
     checkedCount_ = 0;
     queue_.clear();
     for (const auto& [name, entry] : entries_) {
+        // Hashing a big tree takes long, and closing the owner waits for it.
+        if (cancel_)
+            break;
         const bool present = !downloadEverything_ &&
                              (Matches(installed, entry) || (secondDirectory_ && Matches(downloaded, entry)) ||
                               (!checkDirectory_.empty() && Matches(checkFiles_, entry)));

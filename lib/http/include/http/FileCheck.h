@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,7 +17,9 @@ std::optional<uint32_t> FileCrc32(const std::string& path, uint64_t limit = UINT
 
 // Whether the file at `path` is the entry: same size and same digest. In CRC
 // mode a game archive (starting with "ICE" and a zero byte) is compared by
-// the CRC-32 of its first 16384 bytes with the quick CRC-32.
-bool FileMatchesEntry(const std::string& path, const DownloadEntry& entry, bool crcMode);
+// the CRC-32 of its first 16384 bytes with the quick CRC-32. Once `stop` is
+// set the reading ends and the answer is false.
+bool FileMatchesEntry(const std::string& path, const DownloadEntry& entry, bool crcMode,
+                      const std::atomic<bool>* stop = nullptr);
 
 }  // namespace Mirev::Http
