@@ -1,7 +1,6 @@
 #include "platform/InstanceLock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include "ErrorState.h"
@@ -11,14 +10,27 @@
 namespace platform {
 namespace {
 
-// flock, not fcntl locks: an flock belongs to the open file, so a second
-// open in this same process conflicts too, and the system drops it when the
-// last descriptor closes, also when the holder is killed.
+// Open-file-description locks: like flock they belong to the open file, so a
+// second open in this same process conflicts too, and the system drops them
+// when the last descriptor closes, also when the holder is killed. Unlike
+// flock they can be tested without being taken (F_OFD_GETLK), so asking
+// whether a program runs never makes that program's own start fail.
+struct flock WholeFile(short type)
+{
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 0;  // to the end, however long
+    return range;
+}
+
 bool TryLock(int fd)
 {
+    struct flock range = WholeFile(F_WRLCK);
     int result;
     do {
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
+        result = ::fcntl(fd, F_OFD_SETLK, &range);
     } while (result != 0 && errno == EINTR);
     return result == 0;
 }
@@ -37,7 +49,7 @@ InstanceLock::InstanceLock(const std::string& name)
         return;
     }
     if (!TryLock(fd.Get())) {
-        alreadyExisted_ = errno == EWOULDBLOCK;
+        alreadyExisted_ = errno == EAGAIN || errno == EACCES;
         detail::SetLastError(errno);
         return;
     }
@@ -60,9 +72,13 @@ bool InstanceLock::Exists(const std::string& name)
     detail::ScopedFd fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd.Valid())
         return false;
-    if (TryLock(fd.Get()))
-        return false;  // closing the descriptor releases it at once
-    return errno == EWOULDBLOCK;
+    // Only asks: the lock stays free for whoever takes it at this moment.
+    struct flock range = WholeFile(F_WRLCK);
+    if (::fcntl(fd.Get(), F_OFD_GETLK, &range) != 0) {
+        detail::SetLastError(errno);
+        return false;
+    }
+    return range.l_type != F_UNLCK;
 }
 
 std::string InstanceLock::PathFor(const std::string& name)

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/Eventually.h"
 #include "platform/InstanceLock.h"
@@ -81,18 +83,35 @@ TEST_F(InstanceLockTest, LockIsPrivateAndNotInheritedByStartedPrograms)
 
 TEST_F(InstanceLockTest, HolderInAnotherProcessCountsUntilItIsKilled)
 {
-    const std::string path = InstanceLock::PathFor("ZOZEZUZA");
-    ASSERT_FALSE(path.empty());
-    // The shell opens the file, flock(1) locks that open file and exits, and
-    // sleep inherits it: one process holds the lock, as the cloud client would.
-    testsupport::ChildProcess holder(
-        {"sh", "-c", "exec 9>>\"$0\" && flock -n 9 && exec sleep 100", path}, runtime_ / "holder.log");
+    // Another of our programs holds it, as the cloud client would.
+    testsupport::ChildProcess holder({PLATFORM_PEER_PATH, "hold-lock", "ZOZEZUZA"}, runtime_ / "holder.log");
     ASSERT_TRUE(Eventually([] { return InstanceLock::Exists("ZOZEZUZA"); }));
     EXPECT_TRUE(InstanceLock("ZOZEZUZA").AlreadyExisted());
 
     holder.Stop(SIGKILL);
     EXPECT_FALSE(InstanceLock::Exists("ZOZEZUZA")) << "a killed holder must leave no lock behind";
     EXPECT_TRUE(InstanceLock("ZOZEZUZA").Owned());
+}
+
+// The update windows ask every second whether the game or the cloud client
+// runs. Asking must never be what makes a program that starts at that moment
+// believe another copy holds its lock.
+TEST_F(InstanceLockTest, ProbesNeverMakeAStartingProgramFail)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<long> probes{0};
+    std::thread prober([&] {
+        while (!stop) {
+            InstanceLock::Exists("zarn");
+            ++probes;
+        }
+    });
+    ASSERT_TRUE(Eventually([&] { return probes > 0; }));
+    const auto taker = testsupport::ChildProcess::Run({PLATFORM_PEER_PATH, "take-lock", "zarn", "20000"});
+    stop = true;
+    prober.join();
+    EXPECT_EQ(taker.out, "refused 0\n") << taker.err;
+    EXPECT_GT(probes, 100) << "the probes ran while the other program took its lock";
 }
 
 TEST_F(InstanceLockTest, NamesThatCouldLeaveTheFolderAreRefused)

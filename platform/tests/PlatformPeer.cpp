@@ -7,11 +7,20 @@
 //       writes the strings PREFIX0 .. PREFIX<COUNT-1>, each named after itself
 //   platform_peer registry-read KEY NAME
 //       prints the string value
+//   platform_peer take-lock NAME COUNT
+//       takes and releases the instance lock COUNT times, as programs that
+//       start one after another would, and prints "refused N"
+//   platform_peer hold-lock NAME
+//       takes the instance lock, prints "held" or "refused", and keeps it
+//       until killed
+
+#include <unistd.h>
 
 #include <cstring>
 #include <iostream>
 #include <string>
 
+#include "platform/InstanceLock.h"
 #include "platform/Registry.h"
 #include "platform/SharedMemory.h"
 
@@ -48,6 +57,28 @@ int RegistryRead(const std::string& key, const std::string& name)
     return 0;
 }
 
+int TakeLock(const std::string& name, int count)
+{
+    int refused = 0;
+    for (int i = 0; i < count; ++i) {
+        const platform::InstanceLock lock(name);
+        if (!lock.Owned())
+            ++refused;
+    }
+    std::cout << "refused " << refused << "\n";
+    return 0;
+}
+
+int HoldLock(const std::string& name)
+{
+    const platform::InstanceLock lock(name);
+    std::cout << (lock.Owned() ? "held" : "refused") << std::endl;
+    if (!lock.Owned())
+        return 1;
+    for (;;)
+        ::pause();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -59,7 +90,11 @@ int main(int argc, char** argv)
         return RegistryWrite(argv[2], argv[3], std::stoi(argv[4]));
     if (command == "registry-read" && argc == 4)
         return RegistryRead(argv[2], argv[3]);
+    if (command == "hold-lock" && argc == 3)
+        return HoldLock(argv[2]);
+    if (command == "take-lock" && argc == 4)
+        return TakeLock(argv[2], std::stoi(argv[3]));
     std::cerr << "usage: platform_peer shared-memory NAME SIZE | registry-write KEY PREFIX COUNT | "
-                 "registry-read KEY NAME\n";
+                 "registry-read KEY NAME | take-lock NAME COUNT | hold-lock NAME\n";
     return 2;
 }

@@ -95,8 +95,7 @@ TEST_F(LauncherProcesses, SecondLauncherReports126AndTheCallbackReachesTheFirst)
 TEST_F(LauncherProcesses, RunningGameMakesTheLauncherReport125)
 {
     // The game's lock, held by a process of its own.
-    ChildProcess game({"flock", "--nonblock", platform::InstanceLock::PathFor("zarn"), "sleep", "600"},
-                      dir / "game.log");
+    ChildProcess game({PLATFORM_PEER_PATH, "hold-lock", "zarn"}, dir / "game.log");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!platform::InstanceLock::Exists("zarn") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

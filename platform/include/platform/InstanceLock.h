@@ -21,9 +21,11 @@ public:
     bool AlreadyExisted() const { return alreadyExisted_; }
 
     // Whether some holder (in any process, this one included) has `name`.
+    // Only asks: a program taking the lock at the same moment never fails
+    // because of it.
     static bool Exists(const std::string& name);
-    // The file that stands for `name`; other programs (and tests) may hold it
-    // with flock(1).
+    // The file that stands for `name`. Holders lock the whole file with an
+    // open-file-description write lock (F_OFD_SETLK); flock(1) does not count.
     static std::string PathFor(const std::string& name);
     // The folder the lock files live in, also when it cannot be used (made
     // by someone else, open to others, not a folder): for the message that
