@@ -48,7 +48,12 @@ bool PredownloadRun::Prepare()
 {
     if (commandLine_.listNames.empty())
         return false;
-    platform::CreateDirectories(precedeFolder_);
+    // The first tick tells the player; no list starts.
+    if (!platform::CreateDirectories(precedeFolder_)) {
+        const int error = platform::LastError();
+        std::lock_guard guard(lock_);
+        StopWith(kWriteFailed, error, precedeFolder_);
+    }
     return true;
 }
 
@@ -58,6 +63,8 @@ void PredownloadRun::StartList()
     std::string name;
     {
         std::lock_guard guard(lock_);
+        if (errorKind_ != kNoError)
+            return;
         runState_ = kRunning;
         checkDone_ = checkTotal_ = 0;
         finished = std::move(downloader_);
@@ -85,13 +92,20 @@ void PredownloadRun::StartList()
     // Its first event comes on this thread, so the lock must be free.
     if (!starting->Start()) {
         std::lock_guard guard(lock_);
-        StopWith(kNetworkError, platform::LastError(), commandLine_.baseUrl + name);
+        if (starting->StartFailedOnFile())
+            StopWith(kWriteFailed, starting->StartErrorCode(), precedeFolder_ + name);
+        else
+            StopWith(kNetworkError, starting->StartErrorCode(), commandLine_.baseUrl + name);
     }
 }
 
 int PredownloadRun::OnEvent(sManagerInfo info)
 {
     std::lock_guard guard(lock_);
+    // The outcome has been shown; a late event of the stopped downloader
+    // must not bring it back for a second box.
+    if (runState_ == kDone)
+        return 0;
     if (cancelled_ || errorKind_ != kNoError) {
         runState_ = kListEnded;
         return 0;

@@ -32,6 +32,18 @@ protected:
         auto* label = dialog.findChild<QLabel*>(name);
         return label ? label->text() : QString("(missing)");
     }
+
+    // The file is on its way: it arrives under a temporary name beside its
+    // own and takes its name only once complete.
+    static bool Arriving(const std::string& folder, const std::string& name)
+    {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            if (entry.path().filename().string().starts_with(name + "."))
+                return true;
+        }
+        return false;
+    }
 };
 
 TEST_F(DialogMainTest, ShowsTheRunAndClosesAfterItsMessage)
@@ -68,7 +80,7 @@ TEST_F(DialogMainTest, CancelButtonStopsTheRunOnce)
     // Pressed once the list is on its way.
     QTimer press;
     QObject::connect(&press, &QTimer::timeout, [&] {
-        if (fs::exists(server.precede + "slow.bin")) {
+        if (Arriving(server.precede, "slow.bin")) {
             press.stop();
             QTest::mouseClick(cancel, Qt::LeftButton);
             EXPECT_FALSE(cancel->isEnabled());
@@ -90,7 +102,7 @@ TEST_F(DialogMainTest, ClosingFromTheTitleBarEndsAtOnceWithoutARecord)
     PredownloadRun run(server.CommandLine({"patchlist1.txt"}), server.game, texts);
     DialogMain dialog(run, [this] { ++titleBarCloses; });
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(server.precede + "slow.bin"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Arriving(server.precede, "slow.bin"); }, 30000));
 
     dialog.close();
     EXPECT_EQ(titleBarCloses, 1);

@@ -220,6 +220,43 @@ TEST_F(PredownloadRunTest, FailuresShowOneErrorBoxAndStop)
     }
 }
 
+TEST_F(PredownloadRunTest, TheDownloadersLateEventsBringNoSecondErrorBox)
+{
+    PrecedeServer server;
+    server.AddList("patchlist1.txt", {{"gone.bin", "gone"}});
+    fs::remove(server.root / "server/precede/gone.bin");
+    PredownloadRun run(server.CommandLine({"patchlist1.txt"}), server.game, texts);
+    RunToEnd(run);
+    ASSERT_EQ(ui.messages.size(), 1u);
+
+    // The window's timer keeps ticking under the box while the stopped
+    // downloader may still report.
+    for (const auto type : {Mirev::Http::sManagerInfo::kCancelled, Mirev::Http::sManagerInfo::kNetworkError}) {
+        Mirev::Http::sManagerInfo late;
+        late.type = type;
+        run.OnEvent(late);
+        EXPECT_EQ(run.Tick(), Result::Continue);
+    }
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(run.GetRunState(), PredownloadRun::kDone);
+}
+
+TEST_F(PredownloadRunTest, APrecedeFolderThatCannotBeMadeIsAWriteError)
+{
+    PrecedeServer server;
+    server.AddList("patchlist1.txt", {{"a.bin", "a"}});
+    std::ofstream(server.game + "_precede") << "a file where the folder goes";
+    PredownloadRun run(server.CommandLine({"patchlist1.txt"}), server.game, texts);
+    RunToEnd(run);
+
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].textNumber, PredownloadRun::kWriteFailedText);
+    EXPECT_EQ(ui.messages[0].text, texts.Text(133) + server.precede);
+    EXPECT_EQ(run.GetErrorKind(), PredownloadRun::kWriteFailed);
+    EXPECT_EQ(server.Requests("patchlist1.txt"), 0u);
+    EXPECT_FALSE(fs::exists(server.data + "precede.txt"));
+}
+
 TEST_F(PredownloadRunTest, NothingListeningIsAWinHttpError)
 {
     PrecedeServer server;

@@ -50,7 +50,8 @@ public:
     PredownloadRun& operator=(const PredownloadRun&) = delete;
 
     // The window opens: creates the "_precede" folder. False when there is no
-    // list to fetch (the window then closes).
+    // list to fetch (the window then closes). A folder that cannot be made
+    // ends the run with kWriteFailed, which the first tick shows.
     bool Prepare();
     // Starts the list at the current index.
     void StartList();
@@ -76,8 +77,11 @@ public:
     // "%3.1f %%".
     static std::string PercentText(double percent);
 
-private:
+    // The downloader's events, on its threads. Once the outcome has been
+    // shown they change nothing.
     int OnEvent(Mirev::Http::sManagerInfo info);
+
+private:
     void OnListRead(int64_t totalBytes);
     void OnFileDone(const std::string& downloadedPath);
     // Under the lock. The first error of a list is the one reported.
