@@ -38,9 +38,12 @@ HttpWriteFile::HttpWriteFile(SharedPtr<HttpSession> session, const std::string& 
 
 HttpWriteFile::~HttpWriteFile()
 {
-    // A request still running must not call back into a destroyed object.
-    if (access_)
+    // A request still running must not call back into a destroyed object,
+    // nor go on fetching for nobody.
+    if (access_) {
         access_->SetCallback({});
+        access_->Abort();
+    }
     CloseFile();
     RemoveTemporary();
 }
@@ -171,8 +174,10 @@ bool HttpWriteFile::Start()
         state_ = session_->IsAsynchronous() ? kIdle : kFailed;
         return false;
     }
-    if (access_)
+    if (access_) {
         access_->SetCallback({});
+        access_->Abort();
+    }
     access_ = SharedPtr<HttpAccess>(new HttpAccess(session_, url_, kBufferSize));
     access_->SetTimeouts(timeouts_.resolveMs, timeouts_.connectMs, timeouts_.sendMs, timeouts_.receiveMs);
     access_->SetDeadline(timeouts_.totalMs);

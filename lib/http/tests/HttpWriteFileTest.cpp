@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <regex>
 #include <vector>
 
 #include "foundation/Crypt/MD5.h"
 #include "http/HttpWriteFile.h"
 #include "support/FaultServer.h"
+#include "support/Eventually.h"
 #include "support/FileSizeLimit.h"
 #include "support/NginxServer.h"
 #include "support/TemporaryDirectory.h"
@@ -153,4 +155,35 @@ TEST_F(WriteFile, FailedDownloadsLeaveTheExistingFileAsItWas)
                 << "no temporary file stays";
         }
     }
+}
+
+TEST_F(WriteFile, DestroyingAWriterStopsItsDownload)
+{
+    testsupport::TemporaryDirectory logs;
+    const std::string sent = logs / "sent.log";
+    // At 50 KiB/s the whole file would take well over a minute; "combined"
+    // logs the body bytes sent once the connection is done with the request.
+    NginxServer nginx(root.Path(), {nullptr, "limit_rate 50k; access_log " + sent + " combined;"});
+    auto writer = std::make_unique<HttpWriteFile>(Session(HttpSession::kAsynchronous), nginx.Url("files/game.dat"),
+                                                  target / "game.dat");
+    std::promise<void> arriving;
+    std::once_flag first;
+    writer->SetCallback([&](sWriteInfo info) {
+        if (info.type == sWriteInfo::kData)
+            std::call_once(first, [&] { arriving.set_value(); });
+        return 0;
+    });
+    ASSERT_TRUE(writer->Start());
+    ASSERT_EQ(arriving.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    writer.reset();
+
+    std::smatch logged;
+    const std::regex statusAndBytes("\" (\\d{3}) (\\d+) ");
+    std::string line;
+    ASSERT_TRUE(testsupport::Eventually([&] {
+        line = ReadWholeFile(sent);
+        return std::regex_search(line, logged, statusAndBytes);
+    })) << "the download went on after its writer was gone";
+    EXPECT_LT(std::stoull(logged[2].str()), content.size()) << line;
+    EXPECT_TRUE(std::filesystem::is_empty(target.Path())) << "nothing of the download stays";
 }
