@@ -16,6 +16,7 @@
 
 #include "BeneathResolver.h"
 #include "ErrorState.h"
+#include "NewFileMode.h"
 #include "ScopedFd.h"
 
 namespace platform {
@@ -229,7 +230,14 @@ bool ProcessGone(long pid)
 
 File OpenBeneath(const std::string& root, const std::string& relative, File::Mode mode)
 {
-    const int fd = OpenBeneathFd(root, relative, OpenFlags(mode), 0644);
+    const int flags = OpenFlags(mode);
+    mode_t created = 0;
+    if (flags & O_CREAT) {
+        std::string leaf;
+        const ScopedFd folder(OpenParentBeneath(root, relative, leaf));
+        created = folder.Valid() ? detail::NewFileModeIn(folder.Get()) : 0644;
+    }
+    const int fd = OpenBeneathFd(root, relative, flags, created);
     if (fd < 0)
         return File();
     struct stat info {};

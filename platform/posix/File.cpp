@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ErrorState.h"
+#include "NewFileMode.h"
 
 namespace platform {
 namespace {
@@ -32,7 +33,9 @@ int OpenFlags(File::Mode mode)
 
 File File::Open(const std::string& path, Mode mode)
 {
-    int fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0644);
+    const int flags = OpenFlags(mode);
+    const mode_t created = (flags & O_CREAT) ? detail::NewFileModeBeside(path) : 0;
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, created);
     if (fd < 0)
         return detail::Fail(File());
     struct stat info {};

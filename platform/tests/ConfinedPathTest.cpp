@@ -78,6 +78,23 @@ TEST_P(ConfinedPath, OpensPlainPathsBeneathTheRoot)
     EXPECT_EQ(platform::LastError(), ENOENT);
 }
 
+// Downloads into the data folder (0700) go through here: they are the
+// user's alone, while files installed into the game's folder stay readable.
+TEST_P(ConfinedPath, NewFilesAreClosedToOthersOnlyInAFolderClosedToThem)
+{
+    const mode_t umask = ::umask(022);
+    for (const auto& [folder, created] : {std::pair{0700u, 0600u}, std::pair{0755u, 0644u}}) {
+        SCOPED_TRACE(testing::Message() << std::oct << folder);
+        std::filesystem::permissions(root + "/data", std::filesystem::perms(folder));
+        std::filesystem::remove(root + "/data/new.bin");
+        ASSERT_TRUE(platform::OpenBeneath(root, "data/new.bin", File::Mode::CreateTruncate).IsOpen());
+        struct stat info {};
+        ASSERT_EQ(::stat((root + "/data/new.bin").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, created);
+    }
+    ::umask(umask);
+}
+
 TEST_P(ConfinedPath, RefusesLinksAndEscapesInEveryMode)
 {
     const struct {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/Error.h"
 #include "platform/File.h"
@@ -51,4 +54,42 @@ TEST(File, MovedHandleKeepsTheFileOpen)
     File second = std::move(first);
     EXPECT_FALSE(first.IsOpen());
     EXPECT_TRUE(second.WriteAt("x", 1, 0));
+}
+
+// Downloads and saved files in the data folder (0700) must not be readable by
+// other users once the folder is opened up; files in the game's folder stay
+// readable for everyone, as the game needs them.
+TEST(File, NewFilesAreClosedToOthersOnlyInAFolderClosedToThem)
+{
+    testsupport::TemporaryDirectory dir;
+    const struct {
+        std::filesystem::perms folder;
+        unsigned created;
+    } cases[] = {
+        {std::filesystem::perms(0700), 0600},
+        {std::filesystem::perms(0755), 0644},
+        {std::filesystem::perms(0750), 0644},
+    };
+    const mode_t umask = ::umask(022);
+    for (const auto& c : cases) {
+        for (const File::Mode mode : {File::Mode::CreateTruncate, File::Mode::ReadWriteCreate}) {
+            SCOPED_TRACE(testing::Message() << std::oct << static_cast<unsigned>(c.folder) << " mode "
+                                            << static_cast<int>(mode));
+            const std::string folder = dir / "folder";
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directory(folder);
+            std::filesystem::permissions(folder, c.folder);
+            ASSERT_TRUE(File::Open(folder + "/new", mode).IsOpen());
+            struct stat info {};
+            ASSERT_EQ(::stat((folder + "/new").c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.created);
+        }
+    }
+    // A file that is there keeps its mode.
+    dir.WriteFile("folder/kept", "x");
+    std::filesystem::permissions(dir / "folder/kept", std::filesystem::perms(0640));
+    std::filesystem::permissions(dir / "folder", std::filesystem::perms(0700));
+    ASSERT_TRUE(File::Open(dir / "folder/kept", File::Mode::CreateTruncate).IsOpen());
+    EXPECT_EQ(std::filesystem::status(dir / "folder/kept").permissions(), std::filesystem::perms(0640));
+    ::umask(umask);
 }

@@ -313,15 +313,19 @@ TEST_F(Startup, DataFolderAndSettingsAreTheUsersAlone)
         struct stat info {};
         return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0xFFFFu;
     };
+    const char* const files[] = {"user.zarn", "management_beta.txt", "launcherlist.txt"};
     Run("");
     EXPECT_EQ(mode(data), 0700u);
-    EXPECT_EQ(mode(data + "/user.zarn"), 0600u);
+    for (const char* file : files)
+        EXPECT_EQ(mode(data + "/" + file), 0600u) << file;
 
     fs::permissions(data, fs::perms(0755));
-    fs::permissions(data + "/user.zarn", fs::perms(0644));
+    for (const char* file : files)
+        fs::permissions(data + "/" + file, fs::perms(0644));
     Run("");
     EXPECT_EQ(mode(data), 0700u);
-    EXPECT_EQ(mode(data + "/user.zarn"), 0600u);
+    for (const char* file : files)
+        EXPECT_EQ(mode(data + "/" + file), 0600u) << file;
 }
 
 TEST_F(Startup, UpdaterGetsTheEditionSwitches)
