@@ -9,7 +9,7 @@ OpenIdNavigationRule::Decision OpenIdNavigationRule::Decide(const Navigation& n)
     // The provider ends the login with a redirect or a script, never a click.
     if (HasScheme(n.url, kCallbackScheme))
         return Decision::HandOver;
-    const bool web = IsWebAddress(n.url);
+    const bool web = HasWebScheme(n.url);
     for (const std::string& fragment : fragments_)
         if (!fragment.empty() && n.url.find(fragment) != std::string::npos)
             return web && n.byPlayer ? Decision::OpenInBrowser : Decision::Drop;

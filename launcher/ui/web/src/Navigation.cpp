@@ -13,7 +13,7 @@ bool HasScheme(std::string_view url, std::string_view scheme)
     return true;
 }
 
-bool IsWebAddress(std::string_view url)
+bool HasWebScheme(std::string_view url)
 {
     return HasScheme(url, "http") || HasScheme(url, "https");
 }

@@ -6,7 +6,7 @@ NavigationRule::Decision NavigationRule::Decide(const Navigation& n) const
 {
     if (n.url.starts_with(kBrowserPagePrefix))
         return Decision::Cancel;
-    const bool web = IsWebAddress(n.url);
+    const bool web = HasWebScheme(n.url);
     if (n.newWindow)
         return web && n.byPlayer ? Decision::OpenInBrowser : Decision::Drop;
     // Other schemes would reach the desktop through the engine's own

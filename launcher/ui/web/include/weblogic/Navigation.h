@@ -12,8 +12,8 @@ struct Navigation {
     bool byPlayer = false;   // the player's click or key started it
 };
 
-// Whether `url` is an http or https address, in any case.
-bool IsWebAddress(std::string_view url);
+// Whether `url` starts with an http or https scheme, in any case.
+bool HasWebScheme(std::string_view url);
 // Whether `url` has `scheme` (lower case) as its scheme, in any case.
 bool HasScheme(std::string_view url, std::string_view scheme);
 // The engine's own empty documents of frames: "about:blank", "about:srcdoc".
