@@ -137,6 +137,7 @@ std::string KelSetting::ScriptDirectory() const
 void KelSetting::PrepareContext()
 {
     context_ = DirectoryContext::Create();
+    pendingPassword_.reset();
     logDirectory_ = dataDirectory_.empty() ? std::string() : platform::JoinPath(dataDirectory_, "log/");
     startUp_.SetDirectory(StartUpInformation::kLauncherDirectory, launcherDirectory_);
     startUp_.SetDirectory(StartUpInformation::kDataDirectory, dataDirectory_);
@@ -273,7 +274,10 @@ bool KelSetting::SaveSettings()
     MoveClearTextPassword();
     // The data folder holds the account's settings and logs: closed to other users.
     platform::CreatePrivateDirectory(dataDirectory_);
-    return context_->SaveTable(kSettingsFileName, kTableName);
+    if (!context_->SaveTable(kSettingsFileName, kTableName))
+        return false;
+    CommitPassword();
+    return true;
 }
 
 SharedPtr<Node> KelSetting::Find(const std::string& key)
@@ -299,6 +303,8 @@ int KelSetting::ReadInt(const std::string& key, int min, int max)
 std::optional<std::string> KelSetting::ReadString(const std::string& key)
 {
     if (IsPasswordKey(key)) {
+        if (pendingPassword_)
+            return pendingPassword_;
         if (auto secret = credentials_->Load(kPasswordStoreAccount))
             return secret;
     }
@@ -338,7 +344,7 @@ void KelSetting::WriteInt(const std::string& key, int value)
 void KelSetting::WriteString(const std::string& key, const std::string& value)
 {
     if (IsPasswordKey(key)) {
-        StorePassword(value);
+        pendingPassword_ = value;
         Find(key)->SetString("");
     } else {
         Find(key)->SetString(value);
@@ -360,9 +366,18 @@ void KelSetting::StorePassword(const std::string& secret)
         credentials_->Save(kPasswordStoreAccount, secret);
 }
 
+void KelSetting::CommitPassword()
+{
+    if (!pendingPassword_)
+        return;
+    StorePassword(*pendingPassword_);
+    pendingPassword_.reset();
+}
+
 // Older launchers wrote the password into user.zarn as typed. It goes to the
-// store, and the table keeps an empty string even when the store refuses it:
-// the user types the password again rather than finding it in a text file.
+// store with the next save, and the table keeps an empty string even when the
+// store refuses it: the user types the password again rather than finding it
+// in a text file.
 void KelSetting::MoveClearTextPassword()
 {
     const SharedPtr<Node> node = Find(kPassword.path);
@@ -372,7 +387,7 @@ void KelSetting::MoveClearTextPassword()
     const std::string text = node->GetString();
     if (text.empty())
         return;
-    StorePassword(text);
+    pendingPassword_ = text;
     node->SetString("");
 }
 
@@ -407,9 +422,10 @@ bool KelSetting::ImportSettings()
         PrepareContext();
     if (!CanUseDataFolder())
         return false;
-    // The file's password, if it sets one, replaces the saved one; an export
-    // holds an empty one, so importing it forgets the saved password. A marker
-    // in the table tells "set to empty" from "not set".
+    // The file's password, if it sets one, replaces the saved one at the next
+    // save; an export holds an empty one, so saving after importing it forgets
+    // the saved password. A marker in the table tells "set to empty" from "not
+    // set".
     constexpr const char* kNotImported = "\x1bnot imported";
     if (Find(kPassword.path)->IsString())
         Find(kPassword.path)->SetString(kNotImported);
@@ -421,7 +437,7 @@ bool KelSetting::ImportSettings()
     if (password->IsString() && password->GetString() == kNotImported) {
         password->SetString("");
     } else if (password->IsString() || password->IsNumber()) {
-        StorePassword(password->GetString());
+        pendingPassword_ = password->GetString();
         password->SetString("");
     }
     return result == Mirev::Script::kSucceeded;

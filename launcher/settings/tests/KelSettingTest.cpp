@@ -545,7 +545,31 @@ TEST_F(SettingsStore, ExportLeavesCredentialsOutOfTheFileOnly)
     EXPECT_EQ(Memory("Ini.Added"), "nil");
     EXPECT_EQ(Describe(s.ReadString(SettingKeys::kAccount)), "\"\"");
     EXPECT_EQ(Describe(s.ReadString(SettingKeys::kPassword)), "\"\"");
+    EXPECT_EQ(Describe(store->Load(KelSetting::kPasswordStoreAccount)), "\"hunter2\"") << "not saved yet";
+}
+
+// The settings dialog imports into memory; "leave without saving" reloads the
+// file. The saved password must come back with everything else, and go only
+// when the player saves the imported settings.
+TEST_F(SettingsStore, AnImportedPasswordReachesTheStoreOnlyWhenSaved)
+{
+    WriteUser(kUserFile + "Ini.Login = { Account = 'player', SaveAccount = true, SavePassword = true }\n");
+    KelSetting& s = Load();
+    s.WriteString(SettingKeys::kPassword, "hunter2");
+    ASSERT_TRUE(s.SaveSettings());
+    ASSERT_TRUE(s.ExportSettings());
+
+    ASSERT_TRUE(s.ImportSettings());
+    EXPECT_EQ(Describe(s.ReadString(SettingKeys::kPassword)), "\"\"");
+    s.LoadSettings();
+    EXPECT_EQ(Describe(s.ReadString(SettingKeys::kAccount)), "\"player\"");
+    EXPECT_EQ(Describe(s.ReadString(SettingKeys::kPassword)), "\"hunter2\"");
+    EXPECT_EQ(Describe(store->Load(KelSetting::kPasswordStoreAccount)), "\"hunter2\"");
+
+    ASSERT_TRUE(s.ImportSettings());
+    ASSERT_TRUE(s.SaveSettings());
     EXPECT_EQ(store->Load(KelSetting::kPasswordStoreAccount), std::nullopt);
+    EXPECT_EQ(Describe(Load().ReadString(SettingKeys::kPassword)), "\"\"");
 }
 
 TEST_F(SettingsStore, AnImportReplacesTheSavedPasswordOnlyWhenItSetsOne)
@@ -567,10 +591,14 @@ TEST_F(SettingsStore, AnImportReplacesTheSavedPasswordOnlyWhenItSetsOne)
         WriteUser(kUserFile);
         KelSetting& s = Load();
         s.WriteString(SettingKeys::kPassword, "hunter2");
+        ASSERT_TRUE(s.SaveSettings());
         dir.WriteFile(std::string("documents/ZARN/") + KelSetting::kExportFileName, c.content);
         EXPECT_TRUE(s.ImportSettings());
-        EXPECT_EQ(store->Load(KelSetting::kPasswordStoreAccount), c.stored);
+        EXPECT_EQ(Describe(s.ReadString(SettingKeys::kPassword)), Describe(c.stored.value_or("")));
         EXPECT_EQ(Memory("Ini.Login.Password"), c.table);
+        EXPECT_EQ(Describe(store->Load(KelSetting::kPasswordStoreAccount)), "\"hunter2\"") << "until saved";
+        ASSERT_TRUE(s.SaveSettings());
+        EXPECT_EQ(store->Load(KelSetting::kPasswordStoreAccount), c.stored);
     }
 }
 
@@ -679,8 +707,10 @@ TEST_F(SettingsStore, PasswordsStayInTheCredentialStore)
     s.WriteString(SettingKeys::kPassword, "hunter2");
     EXPECT_TRUE(s.IsModified());
     EXPECT_EQ(Memory("Ini.Login.Password"), "\"\"");
-    EXPECT_EQ(Describe(store->Load(KelSetting::kPasswordStoreAccount)), "\"hunter2\"");
+    EXPECT_EQ(Describe(s.ReadString(SettingKeys::kPassword)), "\"hunter2\"");
+    EXPECT_EQ(store->Load(KelSetting::kPasswordStoreAccount), std::nullopt) << "not saved yet";
     ASSERT_TRUE(s.SaveSettings());
+    EXPECT_EQ(Describe(store->Load(KelSetting::kPasswordStoreAccount)), "\"hunter2\"");
     EXPECT_EQ(ReadWholeFile(UserPath()).find("hunter2"), std::string::npos);
 
     // Another launcher run reads it back through the store.
@@ -694,7 +724,13 @@ TEST_F(SettingsStore, PasswordsStayInTheCredentialStore)
     EXPECT_EQ(ReadWholeFile(UserPath()).find("typed"), std::string::npos);
     EXPECT_EQ(Describe(next.ReadString(SettingKeys::kPassword)), "\"typed\"");
 
+    // Emptied and left without saving, it is still there; saved, it is gone.
     next.WriteString(SettingKeys::kPassword, "");
+    EXPECT_EQ(Describe(next.ReadString(SettingKeys::kPassword)), "\"\"");
+    next.LoadSettings();
+    EXPECT_EQ(Describe(next.ReadString(SettingKeys::kPassword)), "\"typed\"");
+    next.WriteString(SettingKeys::kPassword, "");
+    ASSERT_TRUE(next.SaveSettings());
     EXPECT_EQ(store->Load(KelSetting::kPasswordStoreAccount), std::nullopt);
     EXPECT_EQ(Describe(next.ReadString(SettingKeys::kPassword)), "\"\"");
 }

@@ -94,6 +94,32 @@ TEST_F(SecretStore, KeyringKeepsReplacesAndRemovesSecretsPerAccount)
         << result.err;
 }
 
+// The settings dialog imports into memory and may leave without saving: the
+// saved password must then still be in the keyring, for this run and the next.
+// Only saving the imported settings (whose password is empty) removes it.
+TEST_F(SecretStore, ImportedSettingsChangeTheSavedPasswordOnlyWhenSaved)
+{
+    const std::string data = home / "documents/ZARN";
+    ASSERT_EQ(::mkdir((home / "documents").c_str(), 0700), 0);
+    const std::string settings = "\"$1\" settings \"" + (home / "game") + "\" \"" + data + "\" ";
+    const std::string account = "zarnlauncher/Ini.Login.Password";
+    const auto result = InSession(kStartKeyring +
+        settings + "write-password \"$2\" save || exit 91; " +
+        settings + "export import read-password reload read-password || exit 92; "
+        "\"$1\" load " + account + " || exit 93; " +
+        settings + "import save || exit 94; "
+        "exec \"$1\" load " + account,
+        {"hunter2"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Lines(result.out), (std::vector<std::string>{
+        "write-password", "save ok",
+        "export ok", "import ok", "password []", "reload", "password [hunter2]",
+        "load [hunter2]",
+        "import ok", "save ok",
+        "load none"}))
+        << result.err;
+}
+
 struct Unreachable {
     const char* name;
     bool sessionWithoutKeyring;

@@ -31,7 +31,10 @@ struct SettingsEdition {
 // Ini.Login.Password is kept in the credential store under
 // kPasswordStoreAccount, and the table holds an empty string in its place. A
 // clear-text password an older launcher left in user.zarn moves to the store
-// when the file is loaded or saved.
+// when the file is loaded or saved. Like every other setting, a new password
+// (written, imported or found in clear text) reaches the store only when the
+// settings are saved: until then it lives in memory, and LoadSettings ("leave
+// without saving") brings the saved one back.
 //
 // One object serves the whole launcher (Settings()); it has no lock, its users
 // all run on the user-interface thread.
@@ -131,7 +134,8 @@ public:
     // data folder, for support; memory and the modified flag stay as they were.
     bool ExportSettings();
     // Runs kExportFileName over the current settings; true when it ran
-    // without error. The modified flag is not touched.
+    // without error. The modified flag is not touched. A password the file
+    // sets (an export's is empty) replaces the saved one at the next save.
     bool ImportSettings();
 
     // Writes the Draw keys of level 1..6 (other levels write nothing). The
@@ -164,12 +168,16 @@ private:
     bool IsPasswordKey(const std::string& key) const;
     void StorePassword(const std::string& secret);
     void MoveClearTextPassword();
+    void CommitPassword();
     void WriteValue(const std::string& key, const PresetValue& value);
 
     Mirev::Spec::StartUpInformation startUp_;
     Mirev::SmartPointer::SharedPtr<Mirev::Script::DirectoryContext> context_;
     std::shared_ptr<CredentialStore> credentials_;
     ScreenWidthSource screenWidth_;
+    // The password the next save gives the store ("" removes the saved one);
+    // nothing when it is to stay as it is.
+    std::optional<std::string> pendingPassword_;
     SettingsEdition edition_;
     std::string launcherDirectory_;
     std::string dataDirectory_;
