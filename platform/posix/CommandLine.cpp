@@ -1,4 +1,5 @@
 #include "platform/CommandLine.h"
+#include "platform/ShellCommandLine.h"
 
 #include <algorithm>
 #include <utility>
@@ -17,9 +18,8 @@ std::vector<std::string>& RememberedArguments()
     return arguments;
 }
 
-}  // namespace
-
-std::vector<std::string> SplitWindowsCommandLine(std::string_view commandLine)
+// The C runtime keeps a quoted part open after "" inside it; CommandLineToArgvW ends it.
+std::vector<std::string> Split(std::string_view commandLine, bool doubledQuoteEndsQuoting)
 {
     std::vector<std::string> arguments;
     const size_t end = commandLine.size();
@@ -48,6 +48,8 @@ std::vector<std::string> SplitWindowsCommandLine(std::string_view commandLine)
                 if (quoted && i + 1 < end && commandLine[i + 1] == '"') {
                     argument += '"';
                     ++i;
+                    if (doubledQuoteEndsQuoting)
+                        quoted = false;
                 } else {
                     quoted = !quoted;
                 }
@@ -58,6 +60,18 @@ std::vector<std::string> SplitWindowsCommandLine(std::string_view commandLine)
         }
         arguments.push_back(std::move(argument));
     }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitWindowsCommandLine(std::string_view commandLine)
+{
+    return Split(commandLine, false);
+}
+
+std::vector<std::string> SplitShellCommandLine(std::string_view commandLine)
+{
+    return Split(commandLine, true);
 }
 
 std::string QuoteWindowsArgument(std::string_view argument)

@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -12,11 +14,12 @@
 #include "SpawnSetup.h"
 #include "platform/CommandLine.h"
 #include "platform/FileSystem.h"
+#include "platform/Runner.h"
 
 extern char** environ;
 
 namespace platform {
-namespace {
+namespace detail {
 
 // Each child gets a thread that waits for it, so it leaves no zombie. Ignoring
 // SIGCHLD or reaping in a SIGCHLD handler would steal the exit status from
@@ -36,6 +39,17 @@ void ReapWhenDone(pid_t pid)
         // when we exit.
     }
 }
+
+int ExitCode(int status)
+{
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+}  // namespace detail
+
+namespace {
 
 bool Failed(int error, int* errorCode)
 {
@@ -63,15 +77,37 @@ std::string ProgramPathFor(const std::string& program, const std::string& workin
     return error ? program : absolute.string();
 }
 
-// Returns 0 or the system error code.
-int Spawn(const std::string& program, const std::vector<std::string>& arguments,
-          const std::string& workingDirectory, pid_t* pid)
+// Ours with `overrides` set over it.
+std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& overrides)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        const bool replaced = std::any_of(overrides.begin(), overrides.end(),
+                                          [&](const auto& override) { return override.first == name; });
+        if (!replaced)
+            entries.emplace_back(text);
+    }
+    for (const auto& [name, value] : overrides)
+        entries.push_back(name + "=" + value);
+    return entries;
+}
+
+}  // namespace
+
+int detail::SpawnProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const SpawnOptions& options, pid_t* pid)
 {
     detail::SpawnSetup setup;
-    if (const int error = setup.Configure(workingDirectory))
+    if (const int error = setup.Configure(options.workingDirectory))
         return error;
+    if (!options.outputFile.empty()) {
+        if (const int error = setup.RedirectOutput(options.outputFile))
+            return error;
+    }
 
-    const std::string path = ProgramPathFor(program, workingDirectory);
+    const std::string path = ProgramPathFor(program, options.workingDirectory);
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -79,16 +115,35 @@ int Spawn(const std::string& program, const std::vector<std::string>& arguments,
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    std::vector<std::string> entries;
+    std::vector<char*> envp;
+    char** environment = environ;
+    if (!options.environment.empty()) {
+        entries = EnvironmentWith(options.environment);
+        for (std::string& entry : entries)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        environment = envp.data();
+    }
+
     // glibc reports a failed exec (missing program, no permission) here, not
     // as an exit status of the child.
-    return ::posix_spawnp(pid, path.c_str(), setup.Actions(), setup.Attributes(), argv.data(), environ);
+    return ::posix_spawnp(pid, path.c_str(), setup.Actions(), setup.Attributes(), argv.data(), environment);
 }
 
-int ExitCode(int status)
+namespace {
+
+int Spawn(const std::string& program, const std::vector<std::string>& arguments,
+          const std::string& workingDirectory, pid_t* pid)
 {
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    detail::SpawnOptions options;
+    options.workingDirectory = workingDirectory;
+    return detail::SpawnProgram(program, arguments, options, pid);
+}
+
+bool Reported(const StartReport& report, int* errorCode)
+{
+    return report.error ? Failed(report.error, errorCode) : Succeeded(errorCode);
 }
 
 }  // namespace
@@ -101,33 +156,22 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
 bool StartProgram(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& workingDirectory, int* errorCode)
 {
-    pid_t pid = -1;
-    if (const int error = Spawn(program, arguments, workingDirectory, &pid))
-        return Failed(error, errorCode);
-    ReapWhenDone(pid);
-    return Succeeded(errorCode);
+    return Reported(StartWithRunner(CurrentRunnerSettings(), program, arguments, workingDirectory), errorCode);
 }
 
 bool StartProgramWithParameters(const std::string& program, const std::string& parameters,
                                 const std::string& workingDirectory, int* errorCode)
 {
-    return StartProgram(program, SplitWindowsCommandLine(parameters), workingDirectory, errorCode);
+    return Reported(StartParametersWithRunner(CurrentRunnerSettings(), program, parameters, workingDirectory),
+                    errorCode);
 }
 
 bool StartCommandLine(const std::string& commandLine, const std::string& programDirectory,
                       const std::string& workingDirectory, int* errorCode)
 {
-    std::vector<std::string> arguments = SplitWindowsCommandLine(commandLine);
-    if (arguments.empty() || arguments.front().empty())
-        return Failed(ENOENT, errorCode);
-    // With a separator the path reaches posix_spawnp as it is, so PATH is never searched.
-    const std::string& name = arguments.front();
-    const std::string program =
-        name.find(kPathSeparator) == std::string::npos ? JoinPath(programDirectory, name) : name;
-    if (program.find(kPathSeparator) == std::string::npos)
-        return Failed(ENOENT, errorCode);
-    arguments.erase(arguments.begin());
-    return StartProgram(program, arguments, workingDirectory, errorCode);
+    return Reported(
+        StartCommandLineWithRunner(CurrentRunnerSettings(), commandLine, programDirectory, workingDirectory),
+        errorCode);
 }
 
 bool RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments, int* exitCode)
@@ -141,7 +185,7 @@ bool RunProgramAndWait(const std::string& program, const std::vector<std::string
             return detail::Fail(false);
     }
     if (exitCode)
-        *exitCode = ExitCode(status);
+        *exitCode = detail::ExitCode(status);
     return true;
 }
 

@@ -50,4 +50,12 @@ int SpawnSetup::Configure(const std::string& workingDirectory)
     return ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
 }
 
+int SpawnSetup::RedirectOutput(const std::string& path)
+{
+    if (const int error = ::posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, path.c_str(),
+                                                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600))
+        return error;
+    return ::posix_spawn_file_actions_adddup2(&actions_, STDOUT_FILENO, STDERR_FILENO);
+}
+
 }  // namespace platform::detail
