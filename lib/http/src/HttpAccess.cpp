@@ -273,8 +273,15 @@ bool HttpAccess::Start(bool post)
         transport.Close();  // its closing notification releases the context
         return RecordFailure(error);
     }
-    if (!async && !transport.ReceiveResponse())
-        return RecordFailure(platform::LastError());
+    if (!async && !transport.ReceiveResponse()) {
+        const int error = platform::LastError();
+        // An error page longer than the body limit is still the status it is:
+        // the headers are there for the caller to read.
+        const int status = error == platform::http::kErrorResponseTooLarge ? transport.StatusCode() : 0;
+        if (status != 0 && status != 200 && status != 201)
+            return true;
+        return RecordFailure(error);
+    }
     return true;
 }
 
