@@ -187,3 +187,25 @@ TEST_F(WriteFile, DestroyingAWriterStopsItsDownload)
     EXPECT_LT(std::stoull(logged[2].str()), content.size()) << line;
     EXPECT_TRUE(std::filesystem::is_empty(target.Path())) << "nothing of the download stays";
 }
+
+TEST_F(WriteFile, AnErrorPageLongerThanTheLimitIsReportedByItsStatus)
+{
+    testsupport::FaultServer faults;
+    testsupport::FaultServer::Behavior announced{503, std::string(5000, 'e')};
+    testsupport::FaultServer::Behavior chunked = announced;
+    chunked.omitContentLength = true;
+    faults.SetRoute("/announced", announced);
+    faults.SetRoute("/chunked", chunked);
+    for (const int mode : {0, static_cast<int>(HttpSession::kAsynchronous)}) {
+        for (const char* path : {"/announced", "/chunked"}) {
+            SCOPED_TRACE(std::string(path) + (mode ? " asynchronous" : " synchronous"));
+            HttpWriteFile writer(Session(mode), faults.Url(path + 1), target / "version.ver");
+            writer.SetBodyLimit(100);
+            if (mode)
+                EXPECT_EQ(RunAsync(writer).types, std::vector<int32_t>{sWriteInfo::kHttpStatus});
+            else
+                EXPECT_FALSE(writer.Start());
+            EXPECT_EQ(writer.GetErrorCode(), 503);
+        }
+    }
+}
