@@ -29,6 +29,11 @@ std::map<std::string, std::string> IndexDirectory(const std::string& directory)
     return index;
 }
 
+bool EndsWithPat(const std::string& name)
+{
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".pat") == 0;
+}
+
 std::string DirectoryOf(const std::string& path)
 {
     const auto slash = path.find_last_of(platform::kPathSeparator);
@@ -98,12 +103,26 @@ HttpPatchManager::~HttpPatchManager()
         ScopedLock guard(callbackLock_);
         closing_ = true;
     }
+    // A retry waiting for its pause never starts.
+    retry_.Stop();
     {
         // Let queue processing in progress finish; later steps see the cancel.
         ScopedLock guard(lock_);
     }
     listWriter_.reset();
     fileWriter_.reset();
+}
+
+void HttpPatchManager::Cancel()
+{
+    cancel_ = true;
+    // A retry waiting out its pause sees the cancel and ends the run.
+    retry_.RunNow();
+}
+
+void HttpPatchManager::SetRetryPause(std::chrono::milliseconds first, std::chrono::milliseconds longest)
+{
+    retryPause_ = RetryPause(first, longest);
 }
 
 void HttpPatchManager::SetLocalSource(const std::string& directory)
@@ -291,9 +310,12 @@ void HttpPatchManager::Compare()
         // Hashing a big tree takes long, and closing the owner waits for it.
         if (cancel_)
             break;
-        const bool present = !downloadEverything_ &&
-                             (Matches(installed, entry) || (secondDirectory_ && Matches(downloaded, entry)) ||
-                              (!checkDirectory_.empty() && Matches(checkFiles_, entry)));
+        // A verified "x.pat" the owner never moved onto "x" is not installed.
+        const bool unmoved = ownerInstallsPatFiles_ && EndsWithPat(entry.relativePath);
+        const bool present =
+            !downloadEverything_ &&
+            ((!unmoved && (Matches(installed, entry) || (secondDirectory_ && Matches(downloaded, entry)))) ||
+             (!checkDirectory_.empty() && Matches(checkFiles_, entry)));
         if (!present)
             queue_.push_back(entry);
         ++checkedCount_;
@@ -303,7 +325,7 @@ void HttpPatchManager::Compare()
 bool HttpPatchManager::CopyFromLocalSource(const DownloadEntry& entry)
 {
     std::string sourceName = entry.relativePath;
-    if (sourceName.size() > 4 && sourceName.compare(sourceName.size() - 4, 4, ".pat") == 0)
+    if (EndsWithPat(sourceName))
         sourceName.resize(sourceName.size() - 4);
     // The copy is checked, so the source need not be read twice.
     return CopyBeneath(localSource_, sourceName, downloadDirectory_, entry.relativePath,
@@ -320,6 +342,7 @@ void HttpPatchManager::ProcessQueue()
         }
         current_ = queue_.front();
         queue_.pop_front();
+        currentFailures_ = 0;
         const std::string target = platform::JoinPath(downloadDirectory_, current_.relativePath);
         fileWriter_->SetUrlAndPathBeneath(current_.url, downloadDirectory_, current_.relativePath);
         // Not one byte more than the list promises, digest or not.
@@ -353,6 +376,16 @@ void HttpPatchManager::StartCurrent()
     const bool fileProblem = fileWriter_->GetState() == HttpWriteFile::kIdle && fileWriter_->StartFailedOnFile();
     Notify(fileProblem ? sManagerInfo::kWriteFailed : sManagerInfo::kNetworkError, fileWriter_->Path(), 0, 0,
            fileWriter_->GetErrorCode());
+}
+
+void HttpPatchManager::RetryCurrent()
+{
+    ScopedLock guard(lock_);
+    if (cancel_) {
+        Notify(sManagerInfo::kCancelled, fileWriter_->Path());
+        return;
+    }
+    StartCurrent();
 }
 
 bool HttpPatchManager::Verify(const sWriteInfo& info) const
@@ -409,7 +442,9 @@ int HttpPatchManager::OnFileEvent(sWriteInfo info)
             Notify(sManagerInfo::kVerificationFailed, info.path, info.size, info.total, retryCount_);
             break;
         }
-        StartCurrent();
+        // Asked again at once, the server would most likely send the same
+        // bytes; the pause runs on the retry thread, not on the transport's.
+        retry_.Schedule(retryPause_.After(++currentFailures_), [this] { RetryCurrent(); });
         break;
     }
     default:

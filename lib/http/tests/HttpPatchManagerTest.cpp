@@ -37,6 +37,9 @@ using managertest::EventLog;
 using managertest::Line;
 using managertest::Md5;
 
+// For runs that fail ten times on purpose.
+constexpr std::chrono::milliseconds kShortPause{5};
+
 class PatchManager : public ::testing::Test {
 protected:
     TemporaryDirectory server, installed, downloads;
@@ -146,6 +149,7 @@ TEST_F(PatchManager, TenCorruptDownloadsEndTheRun)
     EventLog run;
     HttpPatchManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
                              installed.Path(), run.Callback());
+    manager.SetRetryPause(kShortPause, kShortPause);
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(run.Wait(), sManagerInfo::kVerificationFailed);
     EXPECT_EQ(faults.RequestCount("/files/data/fresh.pat"), 10u);
@@ -164,6 +168,7 @@ TEST_F(PatchManager, SizeMustMatchTheListEvenWithoutContentLength)
     EventLog run;
     HttpPatchManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
                              installed.Path(), run.Callback());
+    manager.SetRetryPause(kShortPause, kShortPause);
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(run.Wait(), sManagerInfo::kVerificationFailed);
     EXPECT_EQ(run.Count(sManagerInfo::kFileDone), 0);
@@ -342,6 +347,7 @@ TEST_F(PatchManager, BadDownloadsNeverReplaceTheInstalledFile)
         EventLog run;
         HttpPatchManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
                                  installed.Path(), run.Callback());
+        manager.SetRetryPause(kShortPause, kShortPause);
         ASSERT_TRUE(manager.Start());
         EXPECT_NE(run.Wait(), sManagerInfo::kAllDone);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -14,9 +15,11 @@
 #include "foundation/Algorithm/Function.h"
 #include "foundation/SmartPointer/SharedObject.h"
 #include "foundation/Threadings/ScopedLock.h"
+#include "http/DelayedCall.h"
 #include "http/DownloadList.h"
 #include "http/HttpSession.h"
 #include "http/HttpWriteFile.h"
+#include "http/RetryPause.h"
 
 namespace Mirev::Http {
 
@@ -50,7 +53,9 @@ struct sManagerInfo {
 // Downloads the files of a list one after another: fetches the list, skips
 // files already present and matching in up to three directories, copies from
 // a local source when it can, downloads the rest, verifies each by size and
-// digest and retries failed verifications (ten failures end the run).
+// digest and retries failed verifications after a pause that grows with each
+// failure of the same file (ten failures in the run end it). A cancel ends a
+// pause at once.
 //
 // Every file is written beneath the download directory without following
 // links, to a temporary name that is renamed onto the file's name only once
@@ -73,6 +78,9 @@ public:
     // longer, is not serving a list.
     static constexpr uint64_t kMaxListBytes = 8u << 20;
     static constexpr int kListDeadlineMs = 120000;
+    // A server that just sent bad bytes gets a moment before the next try.
+    static constexpr std::chrono::milliseconds kFirstRetryPause{500};
+    static constexpr std::chrono::milliseconds kLongestRetryPause{4000};
 
     // A full run. Without a download directory files go to the installed one.
     HttpPatchManager(const std::string& listUrl, const std::string& localListPath, const std::string& fileBaseUrl,
@@ -92,9 +100,17 @@ public:
     void SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs);
     // Where the free space of the download directory comes from (tests).
     void SetFreeSpaceQuery(FreeSpaceQuery query) { freeSpace_ = std::move(query); }
+    // Before Start: the pauses between attempts (see RetryPause).
+    void SetRetryPause(std::chrono::milliseconds first, std::chrono::milliseconds longest);
+    // For owners that move every finished "x.pat" onto "x" themselves: a
+    // "x.pat" found in the installed or download directory is then one whose
+    // move never happened (a killed run), so it is fetched again rather than
+    // counted as present, and its event 7 comes again.
+    void SetOwnerInstallsPatFiles(bool installs) { ownerInstallsPatFiles_ = installs; }
 
-    // Takes effect at the next step. Thread-safe.
-    void Cancel() { cancel_ = true; }
+    // Takes effect at the next step; ends a pause before a retry at once.
+    // Thread-safe.
+    void Cancel();
     int GetEntryCount() const { return entryCount_; }
     int GetCheckedCount() const { return checkedCount_; }
     int GetRetryCount() const { return retryCount_; }
@@ -122,6 +138,7 @@ private:
     bool Verify(const sWriteInfo& info) const;
     void ProcessQueue();
     void StartCurrent();
+    void RetryCurrent();
     void Notify(int32_t type, const std::string& name, int64_t size = 0, int64_t total = 0, int64_t value = 0);
     void NotifyFrom(int32_t type, const sWriteInfo& info);
     std::unique_ptr<HttpWriteFile> MakeWriter(const SmartPointer::SharedPtr<HttpSession>& session);
@@ -147,9 +164,12 @@ private:
     std::atomic<bool> cancel_{false};
     bool downloadEverything_ = false;
     bool copyOnly_ = false;
+    bool ownerInstallsPatFiles_ = false;
     std::atomic<int> entryCount_{0};
     std::atomic<int> checkedCount_{0};
     std::atomic<int> retryCount_{0};
+    int currentFailures_ = 0;  // of the current file, under lock_
+    RetryPause retryPause_{kFirstRetryPause, kLongestRetryPause};
 
     mutable Threadings::CriticalSection lock_;  // lists, comparison, queue
     Threadings::CriticalSection callbackLock_;  // the owner's callback
@@ -161,6 +181,7 @@ private:
     std::unique_ptr<HttpWriteFile> listWriter_;
     SmartPointer::SharedPtr<HttpSession> fileSession_;
     std::unique_ptr<HttpWriteFile> fileWriter_;
+    DelayedCall retry_;
 };
 
 }  // namespace Mirev::Http
