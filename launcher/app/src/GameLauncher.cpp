@@ -53,7 +53,8 @@ GameLauncher::GameLauncher(const LaunchFlags& flags, std::string launcherDirecto
       launcherDirectory_(std::move(launcherDirectory)),
       dataDirectory_(std::move(dataDirectory)),
       openId_(openId),
-      login_(login)
+      login_(login),
+      programs_(launcherDirectory_, dataDirectory_)
 {
 }
 
@@ -75,12 +76,13 @@ bool GameLauncher::RunGameStart(bool memoryOption)
 {
     const std::string program = launcherDirectory_ + kGameProgram;
     const std::string parameters = GameParameters(memoryOption);
+    using Result = WindowsProgramStart::Result;
     if (flags_.PlatformEdition())
-        return platform::StartProgramWithParameters(program, parameters, std::string());
+        return programs_.StartWithParameters(program, parameters, std::string()) == Result::Started;
     // The whole command line had to fit the system's buffer.
     if (program.size() + 1 + parameters.size() + 1 > kGameCommandLineBuffer)
         return false;
-    return platform::StartProgramWithParameters(program, parameters, launcherDirectory_);
+    return programs_.StartWithParameters(program, parameters, launcherDirectory_) == Result::Started;
 }
 
 bool GameLauncher::StartGame(const std::function<void()>& processEvents)
@@ -142,8 +144,9 @@ bool GameLauncher::LaunchCloudClient()
         login_.sessionToken = openId_.Token();
     int error = 0;
     // The client is the one beside the launcher, never a file of that name elsewhere.
-    if (platform::StartCommandLine(CloudCommandLine(), launcherDirectory_, std::string(), &error))
-        return true;
+    const auto result = programs_.StartCommandLine(CloudCommandLine(), launcherDirectory_, std::string(), &error);
+    if (result != WindowsProgramStart::Result::Failed)
+        return result == WindowsProgramStart::Result::Started;
     char text[128];
     std::snprintf(text, sizeof text, "ZARNクラウドを起動できませんでした。(0x%08X)\n", static_cast<unsigned>(error));
     Message message;

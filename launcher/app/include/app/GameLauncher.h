@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/LaunchFlags.h"
+#include "app/WindowsProgramStart.h"
 #include "auth/LoginSession.h"
 #include "auth/OpenIDManager.h"
 
@@ -58,4 +59,6 @@ private:
     OpenIDManager& openId_;
     LoginSession& login_;
     bool predownloadAsked_ = false;
+    // The game and the cloud client, through Wine when they are Windows programs.
+    WindowsProgramStart programs_;
 };
