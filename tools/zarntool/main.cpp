@@ -11,6 +11,7 @@
 #include "ListDownloadCommand.h"
 #include "LoginCommand.h"
 #include "PatchCommand.h"
+#include "RunCommand.h"
 #include "SettingsCommand.h"
 
 namespace {
@@ -47,6 +48,12 @@ const Command kCommands[] = {
               "      [--timeout MS] [--full] [--second-dir DIR] [--timings]",
      "bring DIR up to the patch list with the patch engine; exits with its result code",
      kOptions, [](const Arguments& a) { return zarntool::RunPatch(a); }},
+    {"run", "[--runner system|custom=DIR|proton=DIR] [--prefix DIR] [--data-dir DIR] [--dir DIR]\n"
+            "      PROGRAM [COMMAND LINE]",
+     "start PROGRAM as the launcher starts the game (a Windows program through Wine or\n"
+     "      Proton), print the command used, wait, and exit with the program's exit code\n"
+     "      (127 when it cannot start)",
+     kOptions, [](const Arguments& a) { return zarntool::RunProgram(a); }},
     {"settings", "--launcher-dir DIR --data-dir DIR (load | get KEY | set [--string] KEY VALUE\n"
                  "      | export | import)",
      "load the user settings in DIR as the launcher does, then read, change, export or\n"
