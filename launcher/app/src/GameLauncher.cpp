@@ -85,7 +85,7 @@ bool GameLauncher::RunGameStart(bool memoryOption)
     return programs_.StartWithParameters(program, parameters, launcherDirectory_) == Result::Started;
 }
 
-bool GameLauncher::StartGame(const std::function<void()>& processEvents)
+bool GameLauncher::StartGame(const EventWait& wait)
 {
     const bool memoryOption = ManagementInt("MemoryOptimize", 1) == 1;
     std::atomic<bool> done{false};
@@ -93,11 +93,15 @@ bool GameLauncher::StartGame(const std::function<void()>& processEvents)
     std::thread worker([&] {
         started = RunGameStart(memoryOption);
         done.store(true, std::memory_order_release);
+        if (wait.wake)
+            wait.wake();
     });
-    while (!done.load(std::memory_order_acquire)) {
-        if (processEvents)
-            processEvents();
-        std::this_thread::yield();
+    // Each round sleeps until an event comes; the worker's wake is one, so
+    // the loop ends without testing in a busy loop.
+    if (wait.handleEvents && wait.wake) {
+        do
+            wait.handleEvents();
+        while (!done.load(std::memory_order_acquire));
     }
     worker.join();
     // Cleared here rather than on the worker: the window thread's timer reads

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -111,14 +114,43 @@ TEST_F(GameStart, EachEditionAndLoginGetsItsTokenForm)
         if (c.openIdToken)
             CompleteOpenIdLogin(c.openIdToken);
 
-        int pumped = 0;
-        EXPECT_TRUE(launcher->StartGame([&] { ++pumped; }));
+        EXPECT_TRUE(launcher->StartGame({}));
         const Recording record = Record("zarn.exe");
         EXPECT_EQ(record.arguments, c.arguments);
         EXPECT_EQ(record.directory, c.inLauncherDirectory ? launcherDir : ownDir);
         EXPECT_FALSE(openId->TokenReady());  // one start uses the token up
         EXPECT_TRUE(openId->Token().empty());
     }
+}
+
+// The window thread sleeps while the worker starts the game; only the
+// worker's wake, or a window event, lets it look again.
+TEST_F(GameStart, TheWaitSleepsUntilTheWorkerWakesIt)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool woken = false;
+    int rounds = 0;
+    int wakes = 0;
+    const GameLauncher::EventWait wait{
+        [&] {
+            std::unique_lock guard(lock);
+            ++rounds;
+            if (!changed.wait_for(guard, std::chrono::seconds(30), [&] { return woken; }))
+                ADD_FAILURE() << "the worker never woke the wait";
+            woken = false;
+        },
+        [&] {
+            std::lock_guard guard(lock);
+            ++wakes;
+            woken = true;
+            changed.notify_all();
+        },
+    };
+    EXPECT_TRUE(launcher->StartGame(wait));
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(rounds, 1) << "one sleep, ended by the worker's wake";
+    EXPECT_FALSE(Record("zarn.exe").arguments.empty());
 }
 
 TEST_F(GameStart, ServerTextsStayOneArgumentEach)

@@ -26,10 +26,19 @@ public:
     GameLauncher(const LaunchFlags& flags, std::string launcherDirectory, std::string dataDirectory,
                  OpenIDManager& openId, LoginSession& login);
 
-    // Starts the game from a worker thread while `processEvents` keeps the
-    // caller's windows alive; returns once the start has been tried. The
-    // OpenID token is used up either way. True when the game started.
-    bool StartGame(const std::function<void()>& processEvents);
+    // What keeps the caller's windows alive while a start waits for its
+    // worker, without spinning: `handleEvents` handles the window events,
+    // sleeping until there is one; `wake`, called on the worker once it is
+    // done, gives it one that is not lost when it comes first.
+    struct EventWait {
+        std::function<void()> handleEvents;
+        std::function<void()> wake;
+    };
+
+    // Starts the game from a worker thread while `wait` keeps the caller's
+    // windows alive; returns once the start has been tried. The OpenID token
+    // is used up either way. True when the game started.
+    bool StartGame(const EventWait& wait);
     // The game's parameters for the current login and edition.
     std::string GameParameters(bool memoryOption) const;
 

@@ -72,7 +72,9 @@ public:
         openId.Poll();
         if (continued) {
             Say("continue");
-            app.Launcher().StartGame([] { QCoreApplication::processEvents(); });
+            app.Launcher().StartGame(
+                {[] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); },
+                 [] { QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection); }});
         }
         Say("done");
     }

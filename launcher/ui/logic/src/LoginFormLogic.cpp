@@ -15,12 +15,14 @@ constexpr int kCloudRunningText = 611;
 }  // namespace
 
 LoginFormLogic::LoginFormLogic(const Parts& parts, LoginFormWindows& windows, AuthAnswerSink& sink,
-                               MainDialogControls& controls, std::function<void()> showLoggedInView)
+                               MainDialogControls& controls, std::function<void()> showLoggedInView,
+                               std::function<void()> controlsEnabled)
     : parts_(parts),
       windows_(windows),
       sink_(sink),
       controls_(controls),
       showLoggedInView_(std::move(showLoggedInView)),
+      controlsEnabled_(std::move(controlsEnabled)),
       enterKey_(parts.clock)
 {
 }
@@ -134,6 +136,8 @@ void LoginFormLogic::SetLoginControlsEnabled(bool enabled)
           MainControl::kLogin, MainControl::kRegister, MainControl::kLine, MainControl::kTwitter,
           MainControl::kPlayerSite, MainControl::kFileCheck, MainControl::kConfig})
         controls_.Enable(control, enabled);
+    if (enabled && controlsEnabled_)
+        controlsEnabled_();
 }
 
 bool LoginFormLogic::SaveLoginSettings()

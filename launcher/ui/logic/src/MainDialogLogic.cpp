@@ -26,7 +26,7 @@ MainDialogLogic::MainDialogLogic(const MainDialogParts& parts, MainDialogWindows
     : parts_(parts),
       windows_(windows),
       form_({parts.flags, parts.openId, parts.credentials, parts.clock}, formWindows, sink, controls_,
-            [this] { SwitchView(kLoggedInView); }),
+            [this] { SwitchView(kLoggedInView); }, [this] { ApplyUpdatingState(); }),
       preStartCheck_(parts.flags, windows, [this] { StartInWindowUpdate(); }),
       update_(parts.clock)
 {
@@ -110,6 +110,9 @@ void MainDialogLogic::OnTimer(int timerId)
 
 void MainDialogLogic::Start()
 {
+    // The window stays alive while a start runs; a press then is not a second start.
+    if (starting_)
+        return;
     if (platform::InstanceLock::Exists(GameLauncher::kCloudLockName)) {
         Ui().ShowMessage(ErrorBoxMessage(kCloudRunningText));
         return;
@@ -123,20 +126,28 @@ void MainDialogLogic::Start()
 
 void MainDialogLogic::HiddenStart()
 {
+    if (starting_)
+        return;
+    starting_ = true;
     windows_.SetWaitCursor(true);
     if (!preStartCheck_.Run()) {
         parts_.openId.ConsumeToken();
     } else if (parts_.hasAvx) {
-        parts_.launcher.StartGame([this] { windows_.ProcessEvents(); });
+        parts_.launcher.StartGame({[this] { windows_.WaitForEvents(); }, [this] { windows_.WakeEventWait(); }});
         windows_.CloseDialog();
     } else {
         Ui().ShowMessage(ErrorBoxMessage(kNoAvxText));
     }
     windows_.SetWaitCursor(false);
+    starting_ = false;
 }
 
 void MainDialogLogic::FileCheck()
 {
+    // A full check deletes the cache and runs its own engine: never beside
+    // the update that runs inside the window, nor during a start.
+    if (updating_ || starting_)
+        return;
     if (!EditionRules(parts_.flags).UpdatesRun() || RefusedForMaintenance())
         return;
     SetChunk();

@@ -13,6 +13,7 @@
 #include "platform/InstanceLock.h"
 #include "support/AuthService.h"
 #include "support/Eventually.h"
+#include "support/FaultServer.h"
 #include "support/TestCertificateAuthority.h"
 
 using testsupport::AuthService;
@@ -219,6 +220,37 @@ TEST_P(LoginAnswers, LeadToTheirNextStep)
 
 INSTANTIATE_TEST_SUITE_P(LoginForm, LoginAnswers, ::testing::ValuesIn(kAnswers),
                          CaseName());
+
+// An update inside the window keeps File check and Start off; a login that
+// ends meanwhile must not give them back, or File check would delete the
+// engine's cache and run a second engine on the same files.
+TEST_F(LoginFormTest, ALoginAnswerDuringAnUpdateInsideTheWindowKeepsTheUpdateAlone)
+{
+    testsupport::FaultServer slow;
+    slow.SetRoute("/patchlist_prologue.txt", {.status = 200, .body = "x", .stallBeforeHeadersMs = 60000});
+    Config().management.Overwrite("PatchURL", slow.BaseUrl());
+    Config().management.Overwrite("MasterURL", slow.BaseUrl());
+    LocalVersion("0.9\n");
+    ServerVersion(" 1.0 \n");
+    service.SetLoginAnswer("player", {200, kSuccess});
+    Logic().Initialize();
+    Logic().OnTimer(MainDialogLogic::kPollTimer);
+    ASSERT_TRUE(Logic().Updating());
+
+    LogIn({"player", "secret", false, false, -1});
+    EXPECT_EQ(Logic().View(), MainDialogLogic::kLoggedInView);
+    EXPECT_FALSE(Enabled(MainControl::kFileCheck));
+    EXPECT_FALSE(Enabled(MainControl::kStart));
+    EXPECT_TRUE(Enabled(MainControl::kConfig));
+    EXPECT_TRUE(Enabled(MainControl::kLogin));
+
+    windows.steps.clear();
+    Logic().FileCheck();
+    EXPECT_EQ(windows.steps, Steps{}) << "no file check window beside the running update";
+    EXPECT_TRUE(Logic().Updating());
+    logic.reset();
+    slow.Stop();
+}
 
 TEST_F(LoginFormTest, SavedValuesFollowTheBoxesAndTheServerList)
 {

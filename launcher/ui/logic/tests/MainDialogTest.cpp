@@ -225,6 +225,24 @@ TEST_P(MainDialogStart, StartsTheGameOnlyWhenAllows)
 INSTANTIATE_TEST_SUITE_P(MainDialog, MainDialogStart, ::testing::ValuesIn(kStarts),
                          CaseName());
 
+// The window stays alive while the game starts; Start pressed again then,
+// by the player or by the OpenID manager's click, starts nothing more.
+TEST_F(MainDialog, APressDuringAStartIsNotASecondStart)
+{
+    UpToDate();
+    WriteRecordingProgram(launcherDirectory + "zarn.exe");
+    Logic().Initialize();
+    windows.steps.clear();
+    windows.onWait = [this] {
+        Logic().Start();
+        Logic().HiddenStart();
+    };
+
+    Logic().Start();
+    EXPECT_EQ(windows.steps, (Steps{"list patchlist_always.txt", "front", "close"}));
+    EXPECT_TRUE(AwaitRecording(launcherDirectory + "zarn.exe.record"));
+}
+
 TEST_F(MainDialog, ARefusedStartUsesUpTheOpenIdToken)
 {
     ServerVersion("1.0");  // no local version: an update is needed, and it is cancelled

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "auth/AuthAnswerSink.h"
@@ -38,7 +44,25 @@ public:
     void SetWaitCursor(bool) override {}
     void StartUpdateTimer() override { steps.push_back("update timer"); }
     void StopUpdateTimer() override { steps.push_back("stop update timer"); }
-    void ProcessEvents() override {}
+    // Sleeps until woken, as the window does; `onWait` runs first, once, as
+    // a click that comes while a start waits.
+    void WaitForEvents() override
+    {
+        if (auto click = std::exchange(onWait, nullptr))
+            click();
+        std::unique_lock guard(wakeLock);
+        if (!woken.wait_for(guard, std::chrono::seconds(30), [this] { return wakes > 0; })) {
+            ADD_FAILURE() << "a wait for window events that nothing woke";
+            return;
+        }
+        --wakes;
+    }
+    void WakeEventWait() override
+    {
+        std::lock_guard guard(wakeLock);
+        ++wakes;
+        woken.notify_all();
+    }
     void CloseDialog() override { steps.push_back("close"); }
 
     void RunConnectingDialog() override { steps.push_back("connecting"); }
@@ -65,6 +89,10 @@ public:
     Steps steps;
     UpdateResult updateResult;
     std::function<void()> onUpdate;
+    std::function<void()> onWait;
+    std::mutex wakeLock;
+    std::condition_variable woken;
+    int wakes = 0;
     ListResult listResult{true, false, 0};
     bool otpAccepted = false;
     int openIdChoice = 0;

@@ -350,9 +350,16 @@ void CzarnlauncherDlg::StopUpdateTimer()
     updateTimer_.stop();
 }
 
-void CzarnlauncherDlg::ProcessEvents()
+void CzarnlauncherDlg::WaitForEvents()
 {
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// A posted call stays queued until handled, so a wake that comes before the
+// wait is not lost.
+void CzarnlauncherDlg::WakeEventWait()
+{
+    QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
 }
 
 void CzarnlauncherDlg::CloseDialog()

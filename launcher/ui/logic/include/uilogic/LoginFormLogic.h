@@ -31,9 +31,11 @@ public:
         SecondsClock clock;
     };
 
-    // `showLoggedInView` switches the main window to its logged-in view.
+    // `showLoggedInView` switches the main window to its logged-in view;
+    // `controlsEnabled` follows every re-enabling of the controls, so that the
+    // window can take back what an update inside it keeps disabled.
     LoginFormLogic(const Parts& parts, LoginFormWindows& windows, AuthAnswerSink& sink, MainDialogControls& controls,
-                   std::function<void()> showLoggedInView);
+                   std::function<void()> showLoggedInView, std::function<void()> controlsEnabled = {});
     ~LoginFormLogic();
     LoginFormLogic(const LoginFormLogic&) = delete;
     LoginFormLogic& operator=(const LoginFormLogic&) = delete;
@@ -72,6 +74,7 @@ private:
     AuthAnswerSink& sink_;
     MainDialogControls& controls_;
     std::function<void()> showLoggedInView_;
+    std::function<void()> controlsEnabled_;
 
     LoginSettingsFile settings_;
     LoginEnterKey enterKey_;

@@ -92,4 +92,5 @@ private:
     bool updating_ = false;
     bool firstTickDone_ = false;
     bool updateTickRuns_ = false;
+    bool starting_ = false;
 };

@@ -45,8 +45,12 @@ public:
     // Timer 3 (1000 ms) of an update inside the window.
     virtual void StartUpdateTimer() = 0;
     virtual void StopUpdateTimer() = 0;
-    // Handles pending window events once, while a start waits for its worker.
-    virtual void ProcessEvents() = 0;
+    // While a start waits for its worker: handles the window events,
+    // sleeping until there is one.
+    virtual void WaitForEvents() = 0;
+    // Gives WaitForEvents an event, which waits for it if it comes first.
+    // Any thread.
+    virtual void WakeEventWait() = 0;
     // Ends the main window; the launcher then ends.
     virtual void CloseDialog() = 0;
 };

@@ -87,7 +87,8 @@ private:
     void SetWaitCursor(bool wait) override;
     void StartUpdateTimer() override;
     void StopUpdateTimer() override;
-    void ProcessEvents() override;
+    void WaitForEvents() override;
+    void WakeEventWait() override;
     void CloseDialog() override;
 
     // LoginFormWindows
