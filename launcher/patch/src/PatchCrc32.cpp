@@ -71,7 +71,7 @@ void PatchCrc32::Step(uint64_t available)
     }
     // A file that grew while it was read is not the file that was hashed.
     const auto size = reader_->File().Size();
-    const bool match = size == size_ && digest_.Text() == entry_.Hash();
+    const bool match = size == size_ && digest_.Matches(entry_.hash);
     End(match ? kGood : kNotGood, match ? kNone : kMismatch);
 }
 

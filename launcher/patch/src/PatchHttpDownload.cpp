@@ -4,7 +4,9 @@
 
 #include "patch/PatchHttpDownloadParallel.h"
 #include "patch/PatchPaths.h"
+#include "patch/RetryPause.h"
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
 #include "platform/HttpErrors.h"
 #include "platform/Url.h"
 
@@ -74,8 +76,9 @@ void PatchHttpDownload::StartToFile(const std::string& baseDirectory, const std:
 {
     state_ = kRunning;
     if (!writer_) {
-        path_ = TemporaryPath(baseDirectory, entry_);
-        writer_ = Writer::Create(baseDirectory, TemporaryName(entry_));
+        const std::string name = fileName_.empty() ? TemporaryName(entry_) : fileName_;
+        path_ = platform::JoinPath(baseDirectory, name);
+        writer_ = Writer::Create(baseDirectory, name);
         if (!writer_) {
             systemError_ = platform::LastError();
             Finish(kFileNotWritten);
@@ -165,8 +168,11 @@ std::optional<int32_t> PatchHttpDownload::Handle(const Notification& n)
         if (status == 0)
             return kStatusNotQueried;
         // A segment must get its range; a whole file would overwrite its neighbours.
-        if ((status != 200 && status != 206) || (parent_ && status != 206))
+        if ((status != 200 && status != 206) || (parent_ && status != 206)) {
+            if (const auto seconds = RetryAfterSeconds(request_->RawHeaders()))
+                retryAfterSeconds_ = *seconds;
             return status;
+        }
         if (const auto length = request_->ContentLength(); bodyLimit_ && length && *length > *bodyLimit_)
             return kResponseTooLarge;
         if (!request_->QueryDataAvailable())
@@ -180,7 +186,7 @@ std::optional<int32_t> PatchHttpDownload::Handle(const Notification& n)
             // Without a digest the size is all that tells a short body.
             if (exactSize_ && received_ != *bodyLimit_)
                 return kDigestMismatch;
-            if (entry_.hash[0] != '\0' && digest_.Text() != entry_.Hash())
+            if (entry_.hash[0] != '\0' && !digest_.Matches(entry_.hash))
                 return kDigestMismatch;
             return kTransferSucceeded;
         }

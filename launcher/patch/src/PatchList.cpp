@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 
 #include "foundation/Stream/FileContents.h"
 #include "patch/PatchPaths.h"
+#include "platform/FileSystem.h"
 
 namespace Vorn {
 namespace {
@@ -67,6 +69,24 @@ bool ReadLine(std::string_view line, PatchEntry& entry)
     return IsSafeEntryName(entry.Name());
 }
 
+// Whether every entry has files of its own: no two entries share an installed
+// or temporary name (one would overwrite, or delete, the other's file), and
+// no file name is a folder of another.
+bool FilesAreDistinct(const PatchEntry* begin, const PatchEntry* end)
+{
+    std::unordered_set<std::string> files;
+    files.reserve(static_cast<size_t>(end - begin) * 2);
+    for (const PatchEntry* entry = begin; entry != end; ++entry)
+        if (!files.insert(InstalledName(*entry)).second || !files.insert(TemporaryName(*entry)).second)
+            return false;
+    for (const std::string& file : files)
+        for (size_t slash = file.find(platform::kPathSeparator); slash != std::string::npos;
+             slash = file.find(platform::kPathSeparator, slash + 1))
+            if (files.count(file.substr(0, slash)) != 0)
+                return false;
+    return true;
+}
+
 }  // namespace
 
 int ParsePatchList(std::string_view text, std::vector<PatchEntry>& entries, bool& md5Mode, PatchListTotals& totals,
@@ -75,6 +95,7 @@ int ParsePatchList(std::string_view text, std::vector<PatchEntry>& entries, bool
     // Room for the usual list at once; a line takes at least 8 bytes, so a
     // short text needs less.
     entries.reserve(std::max(entries.capacity(), std::min(kReservedEntries, text.size() / 8 + 1)));
+    const size_t start = entries.size();
     bool first = true;
     for (size_t offset = 0; offset < text.size();) {
         size_t end = text.find('\n', offset);
@@ -97,6 +118,8 @@ int ParsePatchList(std::string_view text, std::vector<PatchEntry>& entries, bool
         ++totals.entries;
         totals.AddBytes(entry.size);
     }
+    if (!FilesAreDistinct(entries.data() + start, entries.data() + entries.size()))
+        return kListInvalid;
     return kParsed;
 }
 

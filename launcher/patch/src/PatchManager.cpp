@@ -8,6 +8,7 @@
 
 #include "patch/PatchPaths.h"
 #include "platform/ConfinedPath.h"
+#include "platform/Error.h"
 #include "platform/FileSystem.h"
 
 namespace Vorn {
@@ -55,9 +56,16 @@ void PatchManager::Start(const std::string& masterUrl, const std::string& baseDi
 {
     if (status_ == kRunning)
         return;
+    // Workers of an earlier run may still wait for an entry (paused, or
+    // beyond a limit); only the stop flag lets them go.
+    {
+        std::lock_guard guard(lock_);
+        stop_ = true;
+    }
     Join();
     StopWorkers();
     status_ = kRunning;
+    cacheSaveError_ = 0;
     phase_ = kCheckPhase;
     phaseCount_ = 2;
     for (auto* counter : {&gDone_, &processed_, &done_, &goodAtCheck_, &downloaded_})
@@ -95,7 +103,12 @@ void PatchManager::Start(const std::string& masterUrl, const std::string& baseDi
     }
     std::memcpy(list.name, listName_.data(), listName_.size());
     list.source = 'p';
+    // The list arrives beside the old one, which stays until the new one is
+    // whole; the temporary file of a list transfer that was killed goes now.
+    platform::RemoveStaleTemporaryFiles(baseDirectory_, FolderOf(listName_));
+    listFile_ = platform::TemporaryNameFor(listName_);
     listTransfer_ = std::make_unique<PatchHttpDownload>(connect_, list, md5Mode_);
+    listTransfer_->SetFileName(listFile_);
     listTransfer_->SetTimeout(timeoutMs_);
     listTransfer_->SetDeadline(listDeadlineMs_);
     listTransfer_->SetBodyLimit(kListSizeLimit);
@@ -199,10 +212,11 @@ void PatchManager::Finish(Status status)
     status_.compare_exchange_strong(running, status);
 }
 
-void PatchManager::FailController(int32_t code, const std::string& text)
+void PatchManager::FailController(int32_t code, const std::string& text, int32_t systemError)
 {
     std::lock_guard guard(errorLock_);
     resultCode_ = code;
+    systemError_ = systemError;
     errorText_ = text;
 }
 
@@ -239,8 +253,10 @@ bool PatchManager::Run()
         // Every entry is done, so no worker looks anything up any more; the
         // old entries need no memory while the new ones are written.
         cache_.Clear();
-        if (!cachePath_.empty())
-            PatchCache::Save(cachePath_, entries_);
+        // The installation is right without it; the next run only has to
+        // verify every file again. The callers log why it failed.
+        if (!cachePath_.empty() && !PatchCache::Save(cachePath_, entries_))
+            cacheSaveError_ = platform::LastError() != 0 ? platform::LastError() : EIO;
         Finish(kSucceeded);
         return false;
     case kStopFailed:
@@ -258,14 +274,21 @@ bool PatchManager::RunListTransfer()
         return true;
     const int32_t state = listTransfer_->GetState();
     const int32_t code = listTransfer_->GetCode();
+    const int32_t systemError = listTransfer_->SystemError();
     listTransfer_.reset();
 
-    if (state == PatchHttpDownload::kCancelled || (stop_ && state != PatchHttpDownload::kFailed)) {
-        controllerState_ = kStopCancelled;
+    const bool cancelled = state == PatchHttpDownload::kCancelled || (stop_ && state != PatchHttpDownload::kFailed);
+    if (cancelled || state != PatchHttpDownload::kSucceeded) {
+        platform::RemoveBeneath(baseDirectory_, listFile_);
+        if (!cancelled)
+            FailController(code, listName_, code == kFileNotWritten ? systemError : 0);
+        controllerState_ = cancelled ? kStopCancelled : kStopFailed;
         return true;
     }
-    if (state != PatchHttpDownload::kSucceeded) {
-        FailController(code, listName_);
+    if (!FileInstaller().Install(baseDirectory_, listFile_, listName_)) {
+        const int error = platform::LastError();
+        platform::RemoveBeneath(baseDirectory_, listFile_);
+        FailController(kReplaceFailed, listName_, error);
         controllerState_ = kStopFailed;
         return true;
     }
@@ -412,6 +435,14 @@ int PatchManager::NextEntry(int workerIndex, PatchEntry* entry)
     *entry = entries_[nextIndex_];
     // Nobody waits for an entry to be taken, so no one is woken for it.
     return static_cast<int>(nextIndex_++);
+}
+
+bool PatchManager::PauseBeforeRetry(std::chrono::milliseconds pause)
+{
+    std::unique_lock lock(lock_);
+    if (pause.count() > 0)
+        condition_.WaitFor(lock, pause, [this] { return stop_.load(); });
+    return !stop_;
 }
 
 void PatchManager::Checked(int index, bool good)

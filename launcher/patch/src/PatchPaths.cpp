@@ -15,25 +15,45 @@ bool IsPathCharacter(unsigned char c)
     return std::isalnum(c) || std::strchr("-._~/!$&'()*+,;=:@", c) != nullptr;
 }
 
+bool HasTransferSuffix(const std::string& name)
+{
+    return name.size() >= kTransferSuffix.size() &&
+           name.compare(name.size() - kTransferSuffix.size(), kTransferSuffix.size(), kTransferSuffix) == 0;
+}
+
 }  // namespace
+
+std::string TemporaryName(const std::string& listName)
+{
+    const auto safe = platform::SafeRelativePath(listName);
+    if (!safe)
+        return std::string();
+    return HasTransferSuffix(*safe) ? *safe : *safe + std::string(kTransferSuffix);
+}
+
+std::string InstalledName(const std::string& listName)
+{
+    const auto safe = platform::SafeRelativePath(listName);
+    if (!safe || !HasTransferSuffix(*safe))
+        return safe.value_or(std::string());
+    // ".pat" alone, or "data/.pat", names no file.
+    const auto installed = platform::SafeRelativePath(safe->substr(0, safe->size() - kTransferSuffix.size()));
+    return installed.value_or(std::string());
+}
 
 bool IsSafeEntryName(const std::string& name)
 {
-    if (name.size() <= kTransferSuffixLength)
-        return false;
-    return platform::SafeRelativePath(name).has_value() &&
-           platform::SafeRelativePath(name.substr(0, name.size() - kTransferSuffixLength)).has_value();
+    return !TemporaryName(name).empty() && !InstalledName(name).empty();
 }
 
 std::string TemporaryName(const PatchEntry& entry)
 {
-    return platform::SafeRelativePath(entry.Name()).value_or(std::string());
+    return TemporaryName(entry.Name());
 }
 
 std::string InstalledName(const PatchEntry& entry)
 {
-    const std::string temporary = TemporaryName(entry);
-    return temporary.substr(0, temporary.size() - std::min(temporary.size(), kTransferSuffixLength));
+    return InstalledName(entry.Name());
 }
 
 std::string FolderOf(const std::string& name)
@@ -49,8 +69,7 @@ std::string TemporaryPath(const std::string& baseDirectory, const PatchEntry& en
 
 std::string InstalledPath(const std::string& baseDirectory, const PatchEntry& entry)
 {
-    const std::string temporary = TemporaryPath(baseDirectory, entry);
-    return temporary.substr(0, temporary.size() - std::min(temporary.size(), kTransferSuffixLength));
+    return platform::JoinPath(baseDirectory, InstalledName(entry));
 }
 
 std::string EntryUrl(const std::string& patchUrl, const std::string& masterUrl, const PatchEntry& entry)

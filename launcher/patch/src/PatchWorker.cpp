@@ -8,6 +8,7 @@
 #include "patch/PatchHttpDownloadParallel.h"
 #include "patch/PatchManager.h"
 #include "patch/PatchPaths.h"
+#include "patch/RetryPause.h"
 #include "platform/ConfinedPath.h"
 #include "platform/Error.h"
 
@@ -146,72 +147,86 @@ bool PatchWorker::Download(int index, const PatchEntry& entry)
 
 int32_t PatchWorker::Fetch(const PatchEntry& entry, int32_t& systemError)
 {
-    const std::string& baseUrl = entry.source == 'p' ? manager_.patchUrl_ : manager_.masterUrl_;
-    const std::string& baseDirectory = manager_.baseDirectory_;
-    int32_t lastCode = kTransferSucceeded;
-    for (int attempt = 0; attempt < std::max(1, manager_.attempts_); ++attempt) {
-        const bool split = attempt == 0 && !manager_.LimitInForce() && manager_.splitThreshold_ >= 0 &&
-                           entry.size >= manager_.splitThreshold_;
-        if (split) {
-            PatchHttpDownloadParallel transfer(entry, manager_.connect_, manager_.segments_, manager_.md5Mode_);
-            transfer.SetTimeout(manager_.timeoutMs_);
-            transfer.SetBufferSize(manager_.bufferSize_);
-            transfer.Start(baseDirectory, baseUrl);
-            // The file is hashed in order while the ranges arrive, so that
-            // little is left to read once the last one has ended.
-            PatchCrc32 verifier(entry, manager_.md5Mode_, manager_.bufferSize_, TemporaryName(entry), baseDirectory);
-            verifier.Begin();
-            while (transfer.GetState() == PatchHttpDownload::kRunning) {
-                if (manager_.StopRequested())
-                    transfer.CancelAll();
-                const uint64_t ready = transfer.ContiguousBytes();
-                if (verifier.GetState() == PatchCrc32::kRunning && verifier.Offset() < ready)
-                    verifier.Step(ready);
-                else
-                    transfer.WaitForBytes(ready, kProgressInterval);
-                progress_ = static_cast<uint32_t>(transfer.BytesWritten());
-            }
-            const int32_t state = transfer.GetState();
-            lastCode = transfer.GetCode();
-            systemError = transfer.SystemError();
-            transfer.Finish();
-            if (state == PatchHttpDownload::kCancelled || manager_.StopRequested())
-                return kTransferCancelled;
-            if (state == PatchHttpDownload::kSucceeded) {
-                const Outcome outcome = Finish(verifier);
-                if (outcome == Outcome::Good)
-                    return kTransferSucceeded;
-                if (outcome == Outcome::Cancelled)
-                    return kTransferCancelled;
-                lastCode = kDigestMismatch;
-                systemError = 0;
-            }
-            continue;
-        }
-        PatchHttpDownload transfer(manager_.connect_, entry, manager_.md5Mode_);
-        transfer.HoldToEntrySize();
-        transfer.SetTimeout(manager_.timeoutMs_);
-        transfer.SetBufferSize(manager_.bufferSize_);
-        transfer.StartToFile(baseDirectory, baseUrl);
-        while (!transfer.WaitFor(kProgressInterval)) {
-            if (manager_.StopRequested())
-                transfer.Cancel();
-            progress_ = transfer.BytesWritten();
-        }
-        switch (transfer.GetState()) {
-        case PatchHttpDownload::kCancelled:
-            return kTransferCancelled;
-        case PatchHttpDownload::kSucceeded:
-            return kTransferSucceeded;
-        default:
-            lastCode = transfer.GetCode();
-            systemError = transfer.SystemError();
-            break;
-        }
+    const int attempts = std::max(1, manager_.attempts_);
+    int32_t code = kTransferSucceeded;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::optional<int> retryAfter;
+        code = Attempt(entry, attempt, systemError, retryAfter);
+        if (code == kTransferSucceeded || code == kTransferCancelled)
+            return code;
         if (manager_.StopRequested())
             return kTransferCancelled;
+        // What a failed attempt wrote is of no use, and may be large.
+        platform::RemoveBeneath(manager_.baseDirectory_, TemporaryName(entry));
+        if (attempt + 1 < attempts && !manager_.PauseBeforeRetry(manager_.retryPause_->After(attempt, code, retryAfter)))
+            return kTransferCancelled;
     }
-    return lastCode;
+    return code;
+}
+
+int32_t PatchWorker::Attempt(const PatchEntry& entry, int attempt, int32_t& systemError, std::optional<int>& retryAfter)
+{
+    const std::string& baseUrl = entry.source == 'p' ? manager_.patchUrl_ : manager_.masterUrl_;
+    const std::string& baseDirectory = manager_.baseDirectory_;
+    const bool split = attempt == 0 && !manager_.LimitInForce() && manager_.splitThreshold_ >= 0 &&
+                       entry.size >= manager_.splitThreshold_;
+    if (split) {
+        PatchHttpDownloadParallel transfer(entry, manager_.connect_, manager_.segments_, manager_.md5Mode_);
+        transfer.SetTimeout(manager_.timeoutMs_);
+        transfer.SetBufferSize(manager_.bufferSize_);
+        transfer.Start(baseDirectory, baseUrl);
+        // The file is hashed in order while the ranges arrive, so that
+        // little is left to read once the last one has ended.
+        PatchCrc32 verifier(entry, manager_.md5Mode_, manager_.bufferSize_, TemporaryName(entry), baseDirectory);
+        verifier.Begin();
+        while (transfer.GetState() == PatchHttpDownload::kRunning) {
+            if (manager_.StopRequested())
+                transfer.CancelAll();
+            const uint64_t ready = transfer.ContiguousBytes();
+            if (verifier.GetState() == PatchCrc32::kRunning && verifier.Offset() < ready)
+                verifier.Step(ready);
+            else
+                transfer.WaitForBytes(ready, kProgressInterval);
+            progress_ = static_cast<uint32_t>(transfer.BytesWritten());
+        }
+        const int32_t state = transfer.GetState();
+        const int32_t code = transfer.GetCode();
+        systemError = transfer.SystemError();
+        transfer.Finish();
+        if (state == PatchHttpDownload::kCancelled || manager_.StopRequested())
+            return kTransferCancelled;
+        if (state != PatchHttpDownload::kSucceeded)
+            return code;
+        switch (Finish(verifier)) {
+        case Outcome::Good:
+            return kTransferSucceeded;
+        case Outcome::Cancelled:
+            return kTransferCancelled;
+        default:
+            systemError = 0;
+            return kDigestMismatch;
+        }
+    }
+    PatchHttpDownload transfer(manager_.connect_, entry, manager_.md5Mode_);
+    transfer.HoldToEntrySize();
+    transfer.SetTimeout(manager_.timeoutMs_);
+    transfer.SetBufferSize(manager_.bufferSize_);
+    transfer.StartToFile(baseDirectory, baseUrl);
+    while (!transfer.WaitFor(kProgressInterval)) {
+        if (manager_.StopRequested())
+            transfer.Cancel();
+        progress_ = transfer.BytesWritten();
+    }
+    switch (transfer.GetState()) {
+    case PatchHttpDownload::kCancelled:
+        return kTransferCancelled;
+    case PatchHttpDownload::kSucceeded:
+        return kTransferSucceeded;
+    default:
+        systemError = transfer.SystemError();
+        retryAfter = transfer.RetryAfter();
+        return transfer.GetCode();
+    }
 }
 
 }  // namespace Vorn

@@ -42,10 +42,14 @@ TEST(PatchCrc32, ChecksSizeThenDigestOfTheInstalledFile)
         for (char* c = wrongCase.hash; *c; ++c)
             *c = static_cast<char>(md5 ? std::tolower(*c) : std::toupper(*c));
         if (std::strcmp(wrongCase.hash, entry.hash) != 0) {
-            PatchCrc32 mismatch(wrongCase, md5, 1 << 20, std::nullopt, base.Path());
-            EXPECT_EQ(mismatch.RunToEnd(), PatchCrc32::kNotGood) << "digest texts compare exactly";
-            EXPECT_EQ(mismatch.GetCode(), PatchCrc32::kMismatch);
+            PatchCrc32 otherCase(wrongCase, md5, 1 << 20, std::nullopt, base.Path());
+            EXPECT_EQ(otherCase.RunToEnd(), PatchCrc32::kGood) << "letter case does not matter in a digest text";
         }
+        PatchEntry wrong = entry;
+        wrong.hash[0] = wrong.hash[0] == '0' ? '1' : '0';
+        PatchCrc32 mismatch(wrong, md5, 1 << 20, std::nullopt, base.Path());
+        EXPECT_EQ(mismatch.RunToEnd(), PatchCrc32::kNotGood);
+        EXPECT_EQ(mismatch.GetCode(), PatchCrc32::kMismatch);
     }
 
     PatchEntry longer = EntryFor("data/file.bin.pat", content, true);

@@ -93,6 +93,25 @@ TEST(PatchList, RejectsTheWholeListForAnyBadLine)
     EXPECT_EQ(Parse(good + "a.pat\t" + std::string(35, 'h') + "\t1\tp\n").result, kParsed) << "35 bytes fit";
 }
 
+TEST(PatchList, EntriesThatWouldShareAFileRejectTheList)
+{
+    const struct {
+        const char* why;
+        std::string lines;
+        int result;
+    } cases[] = {
+        {"a name without .pat is installed as it is", "ok.bin.pat\tabc\t1\tp\nok.bin\tabc\t1\tp\n", kListInvalid},
+        {"the same line twice", "ok.bin.pat\tabc\t1\tp\nok.bin.pat\tabc\t1\tp\n", kListInvalid},
+        {"one entry's download is another's installed file", "a.pat\tabc\t1\tp\na.pat.pat\tabc\t1\tp\n",
+         kListInvalid},
+        {"a file as another's folder", "data.pat\tabc\t1\tp\ndata/b.pat\tabc\t1\tp\n", kListInvalid},
+        {"a download as another's folder", "data.pat\tabc\t1\tp\ndata.pat/c.pat\tabc\t1\tp\n", kListInvalid},
+        {"distinct names", "ok.bin.pat\tabc\t1\tp\nok.bin2\tabc\t1\tp\ndata/ok.bin.pat\tabc\t1\tp\n", kParsed},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Parse(c.lines).result, c.result) << c.why;
+}
+
 TEST(PatchList, CancellationStopsAfterTheCurrentLine)
 {
     std::vector<PatchEntry> entries;
@@ -117,4 +136,22 @@ TEST(PatchPaths, NamesBecomeUrlsAndPaths)
     EXPECT_EQ(EntryUrl("http://p/", "http://m/", entry), "http://m/data/a%20b.pat") << "anything but 'p' is master";
     EXPECT_EQ(TemporaryPath("/game", entry), "/game/data/a b.pat");
     EXPECT_EQ(InstalledPath("/game/", entry), "/game/data/a b");
+
+    // Only a real ".pat" is stripped; without one the download gets it.
+    const struct {
+        const char* name;
+        std::string temporary, installed;
+    } names[] = {
+        {"ok.bin.pat", "ok.bin.pat", "ok.bin"},
+        {"ok.bin", "ok.bin.pat", "ok.bin"},
+        {"data\\okpat", "data/okpat.pat", "data/okpat"},
+        {"ok.PAT", "ok.PAT.pat", "ok.PAT"},
+        {".pat", ".pat", ""},
+        {"data/.pat", "data/.pat", ""},
+    };
+    for (const auto& n : names) {
+        EXPECT_EQ(TemporaryName(n.name), n.temporary) << n.name;
+        EXPECT_EQ(InstalledName(n.name), n.installed) << n.name;
+        EXPECT_EQ(IsSafeEntryName(n.name), !n.installed.empty()) << n.name;
+    }
 }

@@ -19,6 +19,7 @@
 
 #include "foundation/Crypt/MD5.h"
 #include "patch/PatchManager.h"
+#include "support/Eventually.h"
 #include "support/FaultServer.h"
 #include "support/FileSizeLimit.h"
 #include "support/NginxServer.h"
@@ -83,6 +84,8 @@ protected:
         manager.SetCachePath(install / "zarnfile.cache");
         manager.EnableCache(true);
         manager.SetTimeout(5000);
+        // Real pauses between attempts, too short to slow the suite.
+        manager.SetRetryPause(std::make_shared<RetryPause>(std::chrono::milliseconds(1), std::chrono::milliseconds(2)));
     }
 
     void ExpectInstalled()
@@ -157,18 +160,136 @@ TEST_F(Engine, CancelDuringTheListTransfer)
     EXPECT_EQ(manager.GetResultCode(), kEngineCancelled);
 }
 
+namespace {
+
+// Notes the pause the engine asks for after each failed attempt, then waits
+// only a moment.
+class RecordedPause : public RetryPause {
+public:
+    struct Asked {
+        int attempt;
+        int32_t code;
+        std::optional<int> retryAfter;
+        std::chrono::milliseconds planned;
+    };
+    explicit RecordedPause(std::chrono::milliseconds base = kDefaultBase) : RetryPause(base) {}
+    std::chrono::milliseconds After(int attempt, int32_t code, std::optional<int> retryAfter) override
+    {
+        const auto planned = RetryPause::After(attempt, code, retryAfter);
+        std::lock_guard guard(lock_);
+        asked_.push_back({attempt, code, retryAfter, planned});
+        return std::chrono::milliseconds(1);
+    }
+    std::vector<Asked> AskedFor()
+    {
+        std::lock_guard guard(lock_);
+        return asked_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<Asked> asked_;
+};
+
+}  // namespace
+
 TEST_F(Engine, TenAttemptsThenTheStatusBecomesTheCode)
 {
     FaultServer server;
     server.SetRoute("/files/patchlist.txt", {200, "gone.bin.pat\t\t5\tp\n"});
+    auto pause = std::make_shared<RecordedPause>();
     PatchManager manager;
     Configure(manager);
+    manager.SetRetryPause(pause);
     manager.Start(server.Url("files/"), install.Path(), server.Url("files/"));
     ASSERT_TRUE(WaitUntilDone(manager));
     EXPECT_EQ(manager.GetStatus(), PatchManager::kFailed);
     EXPECT_EQ(manager.GetResultCode(), 404);
     EXPECT_EQ(manager.GetErrorText(), "gone.bin.pat");
     EXPECT_EQ(server.RequestCount("/files/gone.bin.pat"), 10u);
+    const auto asked = pause->AskedFor();
+    ASSERT_EQ(asked.size(), 9u) << "a pause between attempts, none after the last";
+    for (size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_EQ(asked[i].attempt, static_cast<int>(i));
+        EXPECT_EQ(asked[i].code, 404);
+        EXPECT_LE(asked[i].planned, RetryPause::kDefaultBase) << "a missing file is not waited for longer";
+    }
+}
+
+TEST_F(Engine, BusyServersAreGivenTheTimeTheyAskFor)
+{
+    FaultServer server;
+    const std::string& small = game.files["small.bin"];
+    server.SetRoute("/files/patchlist.txt",
+                    {200, "small.bin.pat\t" + Mirev::Crypt::MD5::Text(small.data(), small.size()) + "\t1000\tp\n"});
+    FaultServer::Behavior busy{503, "busy"};
+    busy.extraHeaders = {{"Retry-After", "3"}};
+    server.SetRoute("/files/small.bin.pat", busy);
+    auto pause = std::make_shared<RecordedPause>();
+    PatchManager manager;
+    Configure(manager);
+    manager.SetRetryPause(pause);
+    manager.SetAttempts(3);
+    manager.Start(server.Url("files/"), install.Path(), server.Url("files/"));
+    ASSERT_TRUE(WaitUntilDone(manager));
+    EXPECT_EQ(manager.GetResultCode(), 503);
+    const auto asked = pause->AskedFor();
+    ASSERT_EQ(asked.size(), 2u);
+    for (const auto& a : asked) {
+        EXPECT_EQ(a.retryAfter, 3);
+        EXPECT_EQ(a.planned, std::chrono::seconds(3));
+    }
+}
+
+TEST_F(Engine, CancelEndsAPauseBetweenAttempts)
+{
+    FaultServer server;
+    const std::string& small = game.files["small.bin"];
+    server.SetRoute("/files/patchlist.txt",
+                    {200, "small.bin.pat\t" + Mirev::Crypt::MD5::Text(small.data(), small.size()) + "\t1000\tp\n"});
+    FaultServer::Behavior corrupt{200, small};
+    corrupt.corruptTimes = 100;
+    server.SetRoute("/files/small.bin.pat", corrupt);
+    for (const bool destroy : {false, true}) {
+        auto manager = std::make_unique<PatchManager>();
+        Configure(*manager);
+        // Far longer than any bound below: only an interrupted wait ends in time.
+        manager->SetRetryPause(std::make_shared<RetryPause>(std::chrono::minutes(30), std::chrono::minutes(30)));
+        manager->Start(server.Url("files/"), install.Path(), server.Url("files/"));
+        ASSERT_TRUE(testsupport::Eventually([&] { return manager->Processed() == 0 && manager->GetPhase() == 2 &&
+                                                         server.RequestCount("/files/small.bin.pat") >= 1; }));
+        if (!destroy) {
+            manager->Cancel();
+            ASSERT_TRUE(WaitUntilDone(*manager, std::chrono::seconds(30)));
+            EXPECT_EQ(manager->GetStatus(), PatchManager::kCancelled);
+            EXPECT_EQ(manager->GetResultCode(), kEngineCancelled);
+        }
+        manager.reset();  // must not wait out the pause either
+        EXPECT_FALSE(std::filesystem::exists(install / "small.bin.pat")) << destroy;
+        EXPECT_FALSE(std::filesystem::exists(install / "small.bin")) << destroy;
+    }
+    EXPECT_EQ(server.RequestCount("/files/small.bin.pat"), 2u) << "one attempt per run";
+}
+
+TEST_F(Engine, DigestsInLowerCaseAreAccepted)
+{
+    std::string lower = game.list;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c; });
+    ASSERT_NE(lower, game.list);
+    game.server.WriteFile("files/patchlist.txt", lower);
+    NginxServer nginx(game.server.Path());
+    for (const int32_t downloaded : {3, 0}) {
+        // Without the cache the second run verifies every file.
+        std::filesystem::remove(install / "zarnfile.cache");
+        PatchManager manager;
+        Configure(manager);
+        manager.Start(nginx.Url("files/"), install.Path(), nginx.Url("files/"));
+        ASSERT_TRUE(WaitUntilDone(manager));
+        EXPECT_EQ(manager.GetStatus(), PatchManager::kSucceeded) << manager.GetResultCode();
+        EXPECT_EQ(manager.Downloaded(), downloaded);
+    }
+    ExpectInstalled();
 }
 
 TEST_F(Engine, BadListsEndTheRunBeforeAnythingIsWritten)
@@ -180,6 +301,7 @@ TEST_F(Engine, BadListsEndTheRunBeforeAnythingIsWritten)
     } cases[] = {
         {"good.bin.pat\t\t5\tp\n../escape.bin.pat\t\t5\tp\n", kListUnreadable},
         {"good.bin.pat\t\t5\tp\ncut\t", kListUnreadable},
+        {"good.bin.pat\t\t5\tp\ngood.bin\t\t5\tp\n", kListUnreadable},
         {"", kListEmpty},
         {std::string(PatchManager::kListSizeLimit + 1, '#'), kResponseTooLarge},
     };
@@ -288,6 +410,32 @@ TEST_F(Engine, LimitKeepsHigherWorkersIdle)
     EXPECT_EQ(taken[0] + taken[1] + taken[2], manager.Entries());
     for (size_t worker = 3; worker < taken.size(); ++worker)
         EXPECT_EQ(taken[worker], 0) << "worker " << worker;
+}
+
+TEST_F(Engine, StartingAgainLetsIdleWorkersOfTheRunBeforeGo)
+{
+    for (const auto& [name, content] : game.files)
+        install.WriteFile(name, content);
+    NginxServer nginx(game.server.Path());
+    // Leaked if Start hangs, so that the test can still fail and end.
+    auto* manager = new PatchManager;
+    Configure(*manager);
+    manager->SetCheckWorkers(8);
+    manager->Limit(0);  // workers 1 to 7 wait for the limit to lift
+    manager->Start(nginx.Url("files/"), install.Path(), nginx.Url("files/"));
+    ASSERT_TRUE(WaitUntilDone(*manager));
+    ASSERT_EQ(manager->GetStatus(), PatchManager::kSucceeded);
+
+    auto restarted = std::make_shared<std::atomic<bool>>(false);
+    std::thread([manager, restarted, url = nginx.Url("files/"), base = install.Path()] {
+        manager->Start(url, base, url);
+        *restarted = true;
+    }).detach();
+    ASSERT_TRUE(testsupport::Eventually([&] { return restarted->load(); })) << "Start waits for parked workers";
+    ASSERT_TRUE(WaitUntilDone(*manager));
+    EXPECT_EQ(manager->GetStatus(), PatchManager::kSucceeded);
+    EXPECT_EQ(manager->GoodAtCheck(), 3);
+    delete manager;
 }
 
 TEST_F(Engine, DestroyingARunningManagerEndsEveryThread)

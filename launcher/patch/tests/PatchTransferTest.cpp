@@ -64,7 +64,7 @@ TEST_F(Transfer, DownloadsHashesAndJudgesTheDigest)
     } cases[] = {
         {"files/game.bin.pat", md5, PatchHttpDownload::kSucceeded, kTransferSucceeded},
         {"files/game.bin.pat", "", PatchHttpDownload::kSucceeded, kTransferSucceeded},
-        {"files/game.bin.pat", lower, PatchHttpDownload::kFailed, kDigestMismatch},
+        {"files/game.bin.pat", lower, PatchHttpDownload::kSucceeded, kTransferSucceeded},
         {"files/none.bin.pat", md5, PatchHttpDownload::kFailed, 404},
     };
     for (const auto& c : cases) {

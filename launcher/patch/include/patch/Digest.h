@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/Crypt/Crc32.h"
+#include "foundation/Crypt/DigestText.h"
 #include "foundation/Crypt/MD5.h"
 
 namespace Vorn {
@@ -12,8 +14,8 @@ namespace Vorn {
 using MD5 = Mirev::Crypt::MD5;
 
 // The digest of a run: MD5 text (32 upper-case hexadecimal characters) or
-// CRC-32 text (lower-case hexadecimal without leading zeros), compared with
-// an entry's hash exactly.
+// CRC-32 text (lower-case hexadecimal without leading zeros). Lists are made
+// with many tools, so an entry's hash matches it in either letter case.
 class Digest {
 public:
     explicit Digest(bool md5) : md5Mode_(md5) {}
@@ -35,6 +37,9 @@ public:
     {
         return md5Mode_ ? Mirev::Crypt::MD5::DigestText(md5_.Final()) : Mirev::Crypt::Crc32::Text(crc_.Value());
     }
+
+    // Finishes the digest and compares it with an entry's hash text.
+    bool Matches(std::string_view hash) { return Mirev::Crypt::SameDigestText(Text(), hash); }
 
 private:
     bool md5Mode_;

@@ -75,8 +75,11 @@ public:
     // is held to the range's length.
     void SetRange(int64_t first, int64_t last, std::shared_ptr<Writer> writer, PatchHttpDownloadParallel* parent);
 
+    // The file StartToFile writes, beneath its base directory, instead of the
+    // entry's temporary name.
+    void SetFileName(const std::string& name) { fileName_ = name; }
     // Downloads into the entry's temporary path under `baseDirectory` (or the
-    // file handed in by a split transfer).
+    // file named by SetFileName, or handed in by a split transfer).
     void StartToFile(const std::string& baseDirectory, const std::string& baseUrl);
     // Downloads and discards the body.
     void StartWithoutFile(const std::string& baseUrl);
@@ -94,6 +97,12 @@ public:
     // The system's error code behind kFileNotWritten, else 0.
     int32_t SystemError() const { return systemError_.load(); }
     const std::string& FilePath() const { return path_; }
+    // The Retry-After seconds of a refusing answer, if it had one.
+    std::optional<int> RetryAfter() const
+    {
+        const int seconds = retryAfterSeconds_.load();
+        return seconds >= 0 ? std::optional<int>(seconds) : std::nullopt;
+    }
 
 private:
     void Send(const std::string& baseUrl);
@@ -127,7 +136,9 @@ private:
     uint64_t received_ = 0;  // body bytes read so far
     std::atomic<uint32_t> bytesWritten_{0};
     std::atomic<int32_t> systemError_{0};
+    std::atomic<int> retryAfterSeconds_{-1};
     std::shared_ptr<Writer> writer_;
+    std::string fileName_;
     std::string path_;
     uint64_t position_ = 0;
     PatchHttpDownloadParallel* parent_ = nullptr;

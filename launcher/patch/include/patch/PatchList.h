@@ -50,7 +50,8 @@ enum ParseResult : int {
 // ended (the last line may lack it); '?' in a name stands for a space. The
 // first line's hash switches `md5Mode` on when it has 32 or more characters.
 // Any line that does not fit, or whose name could leave the installation,
-// rejects the whole list with kListInvalid.
+// rejects the whole list with kListInvalid, and so do two entries that would
+// use one file (or a file as another's folder).
 int ParsePatchList(std::string_view text, std::vector<PatchEntry>& entries, bool& md5Mode, PatchListTotals& totals,
                    const std::atomic<bool>& cancel);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "patch/PatchHttpSession.h"
 #include "patch/PatchList.h"
 #include "patch/PatchWorker.h"
+#include "patch/RetryPause.h"
 #include "patch/Thread.h"
 
 namespace Vorn {
@@ -71,6 +73,8 @@ public:
     void EnableCache(bool enabled) { cacheEnabled_ = enabled; }
     // How verified files are put in place (tests watch it).
     void SetInstaller(std::shared_ptr<FileInstaller> installer) { installer_ = std::move(installer); }
+    // The wait between attempts at a file.
+    void SetRetryPause(std::shared_ptr<RetryPause> pause) { retryPause_ = std::move(pause); }
 
     // Ignored while running. The URLs end with '/'.
     void Start(const std::string& masterUrl, const std::string& baseDirectory, const std::string& patchUrl);
@@ -96,6 +100,9 @@ public:
     int64_t TotalBytes() const { return totals_.TotalBytes(); }
     int64_t BytesDone() const;
     int32_t PhaseCount() const { return phaseCount_.load(); }
+    // After a success: the system error that kept the verified-entry cache
+    // from being written (a full disk, say), else 0.
+    int32_t CacheSaveError() const { return cacheSaveError_.load(); }
     // Bytes of the files the workers handle right now.
     uint64_t CurrentFilesProgress() const;
     // Entries each worker of the current phase has taken, by worker index.
@@ -122,7 +129,7 @@ private:
                                 int concurrentFiles);
     void StartWorkers(PatchWorker::Mode mode, int count);
     void StopWorkers();
-    void FailController(int32_t code, const std::string& text);
+    void FailController(int32_t code, const std::string& text, int32_t systemError = 0);
     void Finish(Status status);
 
     // For the workers.
@@ -132,6 +139,8 @@ private:
     void Installed(int index);
     void CountDone(const PatchEntry& entry);  // under lock_
     bool StopRequested() const { return stop_.load(); }
+    // Waits `pause` before another attempt; false, at once, when the run stops.
+    bool PauseBeforeRetry(std::chrono::milliseconds pause);
     bool LimitInForce() const;
 
     // Configuration.
@@ -148,12 +157,14 @@ private:
     std::string cachePath_;
     bool cacheEnabled_ = false;
     std::shared_ptr<FileInstaller> installer_ = std::make_shared<FileInstaller>();
+    std::shared_ptr<RetryPause> retryPause_ = std::make_shared<RetryPause>();
     std::string masterUrl_, baseDirectory_, patchUrl_;
 
     // Run data.
     HttpSession session_;
     HttpConnect connect_;
     std::unique_ptr<PatchHttpDownload> listTransfer_;
+    std::string listFile_;  // where the list arrives, beside its name
     std::vector<PatchEntry> entries_;
     bool md5Mode_ = false;
     PatchListTotals totals_;
@@ -186,6 +197,7 @@ private:
     std::atomic<int32_t> goodAtCheck_{0};
     std::atomic<int32_t> downloaded_{0};
     std::atomic<int32_t> phaseCount_{0};
+    std::atomic<int32_t> cacheSaveError_{0};
 };
 
 }  // namespace Vorn

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "patch/PatchEntry.h"
 
 namespace Vorn {
 
-// Every list name ends in a four-character transfer suffix (".pat") that the
-// installed file does not carry.
-inline constexpr size_t kTransferSuffixLength = 4;
+// List names end in this transfer suffix, which the installed file does not
+// carry. A name without it is installed under the name itself and downloaded
+// to the name with the suffix added, so nothing unverified ever sits under an
+// installed name.
+inline constexpr std::string_view kTransferSuffix = ".pat";
 
 // Whether a list name, and the installed name made from it, stay inside the
 // installation directory.
@@ -20,6 +23,9 @@ bool IsSafeEntryName(const std::string& name);
 // that could follow a link.
 std::string TemporaryName(const PatchEntry& entry);
 std::string InstalledName(const PatchEntry& entry);
+// The same for a bare list name; empty when the name is not safe.
+std::string TemporaryName(const std::string& listName);
+std::string InstalledName(const std::string& listName);
 // The folder part of such a name; empty for a file directly in the base.
 std::string FolderOf(const std::string& name);
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "patch/PatchEntry.h"
 #include "patch/Thread.h"
@@ -46,6 +47,8 @@ private:
     // The last failure code (with its system error, if any),
     // kTransferSucceeded, or kTransferCancelled.
     int32_t Fetch(const PatchEntry& entry, int32_t& systemError);
+    // One attempt of Fetch; a refusing server's Retry-After in `retryAfter`.
+    int32_t Attempt(const PatchEntry& entry, int attempt, int32_t& systemError, std::optional<int>& retryAfter);
 
     PatchManager& manager_;
     Mode mode_;
