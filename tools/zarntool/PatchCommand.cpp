@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "ExitCodes.h"
 #include "patch/PatchCache.h"
 #include "patch/PatchManager.h"
+#include "platform/Error.h"
 #include "platform/FileSystem.h"
 
 namespace zarntool {
@@ -28,7 +30,7 @@ void OnSignal(int)
 
 struct PatchOptions {
     std::string patchUrl, masterUrl, directory, list, secondDirectory;
-    std::optional<int> threads, checkThreads, segments, retries, timeout;
+    std::optional<int> threads, checkThreads, segments, retries, retryPause, timeout;
     std::optional<long long> splitSize;
     bool full = false;
     bool timings = false;
@@ -36,8 +38,9 @@ struct PatchOptions {
 
 constexpr const char* kUsage =
     "usage: zarntool patch --patch-url URL --master-url URL --dir DIR [--list NAME] [--threads N]\n"
-    "       [--check-threads N] [--segments N] [--split-size BYTES] [--retries N] [--timeout MS]\n"
-    "       [--full] [--second-dir DIR] [--timings]\n";
+    "       [--check-threads N] [--segments N] [--split-size BYTES] [--retries N] [--retry-pause MS]\n"
+    "       [--timeout MS] [--full] [--second-dir DIR] [--timings]\n"
+    "  --retry-pause MS: the first pause before a file is fetched again (default 250), doubling up to 4000\n";
 
 std::optional<long long> Number(const std::string& text)
 {
@@ -99,6 +102,9 @@ bool Parse(const std::vector<std::string>& arguments, PatchOptions& options)
                 return false;
         } else if (option == "--retries") {
             if (!needNumber(options.retries))
+                return false;
+        } else if (option == "--retry-pause") {
+            if (!needNumber(options.retryPause))
                 return false;
         } else if (option == "--timeout") {
             if (!needNumber(options.timeout))
@@ -225,6 +231,11 @@ int RunPatch(const std::vector<std::string>& arguments)
         manager.SetAttempts(*options.retries);
     if (options.timeout)
         manager.SetTimeout(*options.timeout);
+    if (options.retryPause) {
+        const std::chrono::milliseconds base(*options.retryPause);
+        manager.SetRetryPause(
+            std::make_shared<Vorn::RetryPause>(base, std::max(base, Vorn::RetryPause::kDefaultCap)));
+    }
     if (!options.secondDirectory.empty() && platform::DirectoryExists(options.secondDirectory))
         manager.SetSecondDirectory(options.secondDirectory);
     manager.SetCachePath(cachePath);
@@ -259,6 +270,9 @@ int RunPatch(const std::vector<std::string>& arguments)
     const int32_t code = manager.GetResultCode();
     std::printf("status: %s\nresult code: %d\nsystem error code: %d\nerror text: %s\n",
                 StatusName(manager.GetStatus()), code, manager.GetSystemErrorCode(), manager.GetErrorText().c_str());
+    if (const int32_t error = manager.GetStatus() == Vorn::PatchManager::kSucceeded ? manager.CacheSaveError() : 0)
+        std::fprintf(stderr, "zarntool patch: the verified-file cache %s was not saved: %s\n", cachePath.c_str(),
+                     platform::ErrorText(error).c_str());
     if (manager.GetStatus() == Vorn::PatchManager::kSucceeded)
         return kExitSuccess;
     return code <= 0 ? kExitFailure : ExitStatusForResult(code);

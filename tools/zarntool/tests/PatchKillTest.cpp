@@ -7,11 +7,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <thread>
 
 #include "support/ChildProcess.h"
+#include "support/Eventually.h"
+#include "support/FaultServer.h"
 #include "support/GameTree.h"
 #include "support/NginxServer.h"
 #include "support/ScopedEnvironment.h"
@@ -77,4 +80,49 @@ TEST(PatchKill, KilledRunsNeverLeavePartialFilesAndTheNextRunCompletes)
             present.insert(entry.path().lexically_relative(install.Path()).string());
         }
     EXPECT_EQ(present, expected) << "no partial downloads or temporary files are left";
+}
+
+// A run killed while the list arrives leaves the list of the last update in
+// place; the next run removes the killed run's temporary file.
+TEST(PatchKill, KilledDuringTheListKeepsTheLastListAndTheNextRunCleansUp)
+{
+    testsupport::ScopedEnvironment environment;
+    const char* options = std::getenv("LSAN_OPTIONS");
+    environment.Set("LSAN_OPTIONS", std::string(options ? options : "") +
+                                        ":print_suppressions=0:suppressions=" ZARNTOOL_LSAN_SUPPRESSIONS);
+
+    TemporaryDirectory server, install, logs;
+    const GameTree tree(server.Path(), {20, {}, 5});
+    NginxServer nginx(server.Path());
+    const std::string oldList = "the list of the last update\n";
+    std::ofstream(install / "patchlist.txt") << oldList;
+
+    testsupport::FaultServer stalling;
+    testsupport::FaultServer::Behavior list{200, testsupport::ReadWholeFile(server / "patchlist.txt")};
+    list.stallMidBodyMs = 60000;
+    stalling.SetRoute("/patchlist.txt", list);
+    const auto temporaryFiles = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(install.Path()))
+            if (entry.path().extension() == ".tmp")
+                names.insert(entry.path().filename().string());
+        return names;
+    };
+    for (int round = 0; round < 3; ++round) {
+        ChildProcess run({ZARNTOOL_PATH, "patch", "--patch-url", stalling.BaseUrl(), "--master-url",
+                          stalling.BaseUrl(), "--dir", install.Path()},
+                         logs / ("run" + std::to_string(round) + ".txt"));
+        const size_t asked = stalling.RequestCount("/patchlist.txt");
+        ASSERT_TRUE(testsupport::Eventually([&] { return stalling.RequestCount("/patchlist.txt") > asked; }));
+        ASSERT_TRUE(testsupport::Eventually([&] { return !temporaryFiles().empty(); }))
+            << "the list arrives under a temporary name";
+        run.Stop(SIGKILL);
+        EXPECT_EQ(testsupport::ReadWholeFile(install / "patchlist.txt"), oldList) << round;
+    }
+    EXPECT_FALSE(temporaryFiles().empty());
+
+    const auto finished = ChildProcess::Run(PatchCommand(nginx, install.Path()), std::chrono::seconds(120));
+    ASSERT_EQ(finished.exitCode, 0) << finished.out << finished.err;
+    EXPECT_TRUE(tree.Differences(install.Path()).empty());
+    EXPECT_EQ(temporaryFiles(), std::set<std::string>()) << "the killed runs' list files are gone";
 }
