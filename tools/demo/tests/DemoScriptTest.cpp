@@ -183,7 +183,10 @@ TEST(DemoScriptRun, ServersOutliveTheLauncherWhileItsProgramsRun)
         std::filesystem::create_symlink(std::string(ZARN_BUILD_DIR) + "/" + program, build + "/" + program);
     }
     directory.WriteFile("build/launcher/zarnlauncher",
-                        "#!/bin/sh\n./zarnpredownload.exe 4 >/dev/null 2>&1 &\necho started > launcher-ran\n");
+                        "#!/bin/sh\n./zarnpredownload.exe 4 >/dev/null 2>&1 &\n"
+                        // As the real launcher, end only once the program runs.
+                        "until [ \"$(readlink /proc/$!/exe)\" = \"$PWD/zarnpredownload.exe\" ]; do sleep 0.05; done\n"
+                        "echo started > launcher-ran\n");
     std::filesystem::permissions(build + "/launcher/zarnlauncher", std::filesystem::perms::owner_all);
     std::filesystem::copy_file("/bin/sleep", build + "/launcher/zarnpredownload");
 
