@@ -362,3 +362,36 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndLeavesTheTreeSound)
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& row) { return std::string(row.param.name); });
+
+// The files fit exactly and the cache finds no room: the update stands, and
+// the run says why the cache is missing instead of passing it over.
+TEST(FaultMatrixDisk, ACacheThatCannotBeSavedIsReported)
+{
+    if (!CanMountPrivately())
+        GTEST_SKIP() << "no permission to mount a tmpfs in a private mount namespace";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string disk = MountSmallDisk(1 << 20);
+            struct statvfs info {};
+            ASSERT_EQ(::statvfs(disk.c_str(), &info), 0);
+            // The list takes one page, the file every other.
+            const uint64_t page = info.f_frsize;
+            const std::string file = testsupport::RandomBytes(info.f_bavail * page - page, 7);
+            FaultServer server;
+            server.SetRoute("/files/patchlist.txt", {200, Line("full.bin", file)});
+            server.SetRoute("/files/full.bin.pat", {200, file});
+            {
+                PatchManager manager;
+                Configure(manager, disk);
+                manager.Start(server.Url("files/"), disk, server.Url("files/"));
+                ASSERT_TRUE(WaitUntilDone(manager));
+                EXPECT_EQ(manager.GetStatus(), PatchManager::kSucceeded) << manager.GetResultCode();
+                EXPECT_EQ(manager.CacheSaveError(), ENOSPC);
+            }
+            EXPECT_TRUE(ReadWholeFile(disk + "/full.bin") == file);
+            EXPECT_EQ(Tree(disk), (std::set<std::string>{"full.bin", "patchlist.txt"})) << "no cache, no temporary";
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
