@@ -16,6 +16,7 @@
 
 #include "BeneathResolver.h"
 #include "ErrorState.h"
+#include "FileOpenFlags.h"
 #include "NewFileMode.h"
 #include "ScopedFd.h"
 
@@ -54,19 +55,6 @@ using detail::ScopedFd;
 
 constexpr const char* kTemporaryInfix = ".zarn-";
 constexpr const char* kTemporarySuffix = ".tmp";
-
-int OpenFlags(File::Mode mode)
-{
-    switch (mode) {
-    case File::Mode::ReadExisting:
-        return O_RDONLY;
-    case File::Mode::CreateTruncate:
-        return O_WRONLY | O_CREAT | O_TRUNC;
-    case File::Mode::ReadWriteCreate:
-        return O_RDWR | O_CREAT;
-    }
-    return O_RDONLY;
-}
 
 // The parts of a relative path; "." and empty parts drop out. Fails with
 // EXDEV for an absolute path or a ".." part: both could leave the root.
@@ -230,7 +218,7 @@ bool ProcessGone(long pid)
 
 File OpenBeneath(const std::string& root, const std::string& relative, File::Mode mode)
 {
-    const int flags = OpenFlags(mode);
+    const int flags = detail::OpenFlags(mode);
     mode_t created = 0;
     if (flags & O_CREAT) {
         std::string leaf;

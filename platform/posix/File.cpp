@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ErrorState.h"
+#include "FileOpenFlags.h"
 #include "NewFileMode.h"
 
 namespace platform {
@@ -16,24 +17,11 @@ namespace {
 // pread/pwrite move at most about 2 GiB per call on Linux.
 constexpr uint64_t kMaxTransfer = 1u << 30;
 
-int OpenFlags(File::Mode mode)
-{
-    switch (mode) {
-    case File::Mode::ReadExisting:
-        return O_RDONLY;
-    case File::Mode::CreateTruncate:
-        return O_WRONLY | O_CREAT | O_TRUNC;
-    case File::Mode::ReadWriteCreate:
-        return O_RDWR | O_CREAT;
-    }
-    return O_RDONLY;
-}
-
 }  // namespace
 
 File File::Open(const std::string& path, Mode mode)
 {
-    const int flags = OpenFlags(mode);
+    const int flags = detail::OpenFlags(mode);
     const mode_t created = (flags & O_CREAT) ? detail::NewFileModeBeside(path) : 0;
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, created);
     if (fd < 0)
