@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr const char* kDebugTable = "Debug";
+
 // The script layer finds settings files in the registered data folder; with
 // none they would land in the working directory.
 bool DataFolderKnown()
@@ -24,11 +26,16 @@ void LoginSettingsFile::Load()
     const bool dataFolderKnown = DataFolderKnown();
     if (dataFolderKnown)
         context_->DoSettingsFile(kSettingsFile);
-    debugLoaded_ = dataFolderKnown && platform::FileExists(Config().dataDirectory + kDebugFile);
-    if (debugLoaded_)
-        context_->DoSettingsFile(kDebugFile);
-    switches_ = LoginDebugSwitches::Read(*context_);
+    // Debug keys count only from the debug file: the settings file is the
+    // player's and gets passed around, and must not move the login elsewhere.
+    context_->Find(kDebugTable)->SetNil();
+    switches_ = LoginDebugSwitches();
     authUrl_.clear();
+    debugLoaded_ = dataFolderKnown && platform::FileExists(Config().dataDirectory + kDebugFile);
+    if (!debugLoaded_)
+        return;
+    context_->DoSettingsFile(kDebugFile);
+    switches_ = LoginDebugSwitches::Read(*context_);
     if (const auto url = context_->Find(kAuthUrlKey); url->IsString())
         authUrl_ = url->GetString();
 }

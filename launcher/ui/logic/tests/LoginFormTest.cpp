@@ -129,6 +129,29 @@ TEST_F(LoginFormTest, TheDebugFileUnlocksPasswordServerListAndServer)
     }
 }
 
+// The settings file is the player's own, and players pass theirs around: only
+// the debug file may unlock the debug controls or send the login elsewhere,
+// also when it is there but sets nothing.
+TEST_F(LoginFormTest, DebugKeysCountOnlyFromTheDebugFile)
+{
+    dir.WriteFile("documents/ORMA/ZARNORBIT/user_cloud.zarn",
+                  "Ini = { Login = { Account = \"player\", SaveAccount = true } }\n"
+                  "Debug = { Settings = { EnableSavePassword = true, EnableCloudServerList = true,"
+                  " AuthURL = \"https://elsewhere.example/auth/v1/\" } }\n");
+    for (const bool debugFile : {false, true}) {
+        SCOPED_TRACE(debugFile);
+        logic.reset();
+        if (debugFile)
+            DebugFile("-- nothing switched on\n");
+        const LoginForm form = Logic().Initialize();
+        EXPECT_EQ(form.account, "player");
+        EXPECT_EQ(Visible(MainControl::kDebugSettings), debugFile);
+        EXPECT_FALSE(Visible(MainControl::kSavePassword));
+        EXPECT_FALSE(Visible(MainControl::kServerList));
+        EXPECT_EQ(AuthBaseUrl(), AuthClient::DefaultBaseUrl());
+    }
+}
+
 TEST_F(LoginFormTest, ASuccessfulLoginReachesTheLoggedInViewAndKeepsTheAccount)
 {
     service.SetLoginAnswer("player", {200, kSuccess});
