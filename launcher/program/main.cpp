@@ -9,6 +9,7 @@
 #include "host/LoggingUi.h"
 #include "openidwindows/ModalOpenIdBrowser.h"
 #include "platform/CommandLine.h"
+#include "toolkit/PrefixProgressWindow.h"
 #include "toolkit/QtLauncherUi.h"
 
 int main(int argc, char** argv)
@@ -26,12 +27,15 @@ int main(int argc, char** argv)
         return launcher ? launcher->DataFolderIfKnown() : std::string();
     });
     SetUi(&ui);
+    QtPrefixProgress prefixProgress;
+    SetPrefixProgressView(&prefixProgress);
     {
         QtStartupWindows windows;
         CzarnlauncherApp launcher(windows);
         launcher.OpenId().SetBrowser(std::make_shared<ModalOpenIdBrowser>(launcher.OpenId()));
         launcher.InitInstance(platform::ProcessCommandLine());
     }
+    SetPrefixProgressView(nullptr);
     SetUi(nullptr);
     return 0;
 }
