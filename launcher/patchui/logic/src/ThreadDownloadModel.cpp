@@ -7,6 +7,7 @@
 #include "host/NumberedError.h"
 #include "host/TableMessage.h"
 #include "patch/PatchManager.h"
+#include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/InstanceLock.h"
 #include "platform/SystemCheck.h"
@@ -114,6 +115,10 @@ void ThreadDownloadModel::End()
                                    "Win32Error :" + std::to_string(engine_->GetSystemErrorCode());
         ReportError(kUpdateFailedError, &detail);
         failed_ = true;
+    } else if (const int32_t error = engine_->CacheSaveError()) {
+        // The update stands; only the next check is slower. Support needs to know why.
+        std::fprintf(stderr, "zarnlauncher: the verified-file cache %s was not saved: %s\n",
+                     settings_.cachePath.c_str(), platform::ErrorText(error).c_str());
     }
     engine_->Resume();
     engine_.reset();
