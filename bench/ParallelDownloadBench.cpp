@@ -4,18 +4,18 @@
 //           eight list downloaders would run them (and one alone, for scale)
 //   peers   eight curl processes piping into tee and md5sum, and aria2c -j 8
 //           checking an MD5 per file
-// Besides the ratios it prints, per run of ours, how busy the transport's
-// callback threads were (their CPU time over the wall time): every write and
-// digest update of every transfer runs on them, so two threads near 100 %
-// would mean they cap the throughput; the busiest other thread of ours is
-// the transport's event thread.
+// Besides the ratios it prints, per run of ours, how much of the wall time
+// the transport's callback threads ran ("busy") and ran or waited for a CPU
+// ("wanted"): every write and digest update of every transfer runs on them,
+// so two threads that want a CPU nearly all the time would cap the
+// throughput, however loaded the machine is; the thread of ours that wanted
+// most besides them is the transport's event thread.
 //
 // environment: PARALLEL_MIB (size of each file, 128), TMPDIR (where files go)
 // Run it niced on a quiet machine from a Release build.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +30,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,28 +101,22 @@ private:
     std::unique_ptr<testsupport::NginxServer> nginx_;
 };
 
-// CPU seconds of each thread of this process.
-std::map<pid_t, double> ThreadCpuSeconds()
+// Seconds each thread of this process has run, and waited to run.
+struct ThreadTimes {
+    double ran = 0;
+    double waited = 0;
+};
+
+std::map<pid_t, ThreadTimes> TimesOfThreads()
 {
-    std::map<pid_t, double> seconds;
-    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::map<pid_t, ThreadTimes> times;
     for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream stat(task.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(close + 2));
-        std::string field;
-        // Fields 3 to 13, then utime and stime (14 and 15).
-        for (int i = 3; i <= 13; ++i)
-            fields >> field;
-        unsigned long long user = 0, system = 0;
-        fields >> user >> system;
-        seconds[static_cast<pid_t>(std::stol(task.path().filename().string()))] = (user + system) / tick;
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long ranNs = 0, waitedNs = 0;
+        if (schedstat >> ranNs >> waitedNs)
+            times[static_cast<pid_t>(std::stol(task.path().filename().string()))] = {ranNs / 1e9, waitedNs / 1e9};
     }
-    return seconds;
+    return times;
 }
 
 // Runs `count` HttpWriteFile downloads at once and waits for all of them.
@@ -187,7 +180,7 @@ void OursWriteFile(benchmark::State& state)
         return;
     }
     served.Clear();
-    const auto before = ThreadCpuSeconds();
+    const auto before = TimesOfThreads();
     double wall = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -200,20 +193,26 @@ void OursWriteFile(benchmark::State& state)
         served.Clear();
         state.ResumeTiming();
     }
-    const auto after = ThreadCpuSeconds();
-    std::vector<double> callbackBusy, otherBusy;
-    for (const auto& [tid, seconds] : after) {
-        if (tid == ::gettid())
+    // Shares of the wall time: {wanted, busy}, the most wanting first.
+    std::vector<std::pair<double, double>> callbacks, others;
+    for (const auto& [tid, times] : TimesOfThreads()) {
+        if (tid == ::gettid() || wall <= 0)
             continue;
         const auto it = before.find(tid);
-        const double used = seconds - (it == before.end() ? 0.0 : it->second);
-        (callbackThreads.count(tid) ? callbackBusy : otherBusy).push_back(wall > 0 ? used / wall : 0);
+        const ThreadTimes start = it == before.end() ? ThreadTimes{} : it->second;
+        const double ran = times.ran - start.ran, waited = times.waited - start.waited;
+        (callbackThreads.count(tid) ? callbacks : others).push_back({(ran + waited) / wall, ran / wall});
     }
-    std::sort(callbackBusy.rbegin(), callbackBusy.rend());
-    std::sort(otherBusy.rbegin(), otherBusy.rend());
-    for (std::size_t i = 0; i < callbackBusy.size() && i < 4; ++i)
-        state.counters["callback" + std::to_string(i + 1) + "_busy"] = callbackBusy[i];
-    state.counters["event_busy"] = otherBusy.empty() ? 0 : otherBusy.front();
+    std::sort(callbacks.rbegin(), callbacks.rend());
+    std::sort(others.rbegin(), others.rend());
+    for (std::size_t i = 0; i < callbacks.size() && i < 4; ++i) {
+        state.counters["cb" + std::to_string(i + 1) + "_busy"] = callbacks[i].second;
+        state.counters["cb" + std::to_string(i + 1) + "_wanted"] = callbacks[i].first;
+    }
+    if (!others.empty()) {
+        state.counters["event_busy"] = others.front().second;
+        state.counters["event_wanted"] = others.front().first;
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * served.FileBytes()) * count);
 }
 
