@@ -73,8 +73,11 @@ bool ListDownloadModel::Start()
     downloader_ = std::make_unique<HttpPatchManager>(setup_.listUrl, setup_.LocalListPath(), setup_.fileBaseUrl,
                                                      setup_.launcherMode ? setup_.DownloadDirectory() : std::string(),
                                                      setup_.launcherDirectory, callback);
-    if (!setup_.launcherMode)
+    if (!setup_.launcherMode) {
         downloader_->SetLocalSource(setup_.PrecedeDirectory());
+        // This model moves each "x.pat" onto "x"; one left over was never moved.
+        downloader_->SetOwnerInstallsPatFiles(true);
+    }
     if (downloader_->Start())
         return true;
     // No event follows a start that failed.
