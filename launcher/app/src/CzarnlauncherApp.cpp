@@ -60,15 +60,26 @@ void ShowLockFolderError(int error)
 
 CzarnlauncherApp::CzarnlauncherApp(StartupWindows& windows, Paths paths) : windows_(windows), paths_(std::move(paths))
 {
+    // A fatal error ends the process without destroying this object.
+    SetFatalErrorCleanup([this] { CleanUp(); });
 }
 
 CzarnlauncherApp::~CzarnlauncherApp()
 {
+    SetFatalErrorCleanup(nullptr);
+    CleanUp();
+}
+
+// Whichever way the launcher ends, once.
+void CzarnlauncherApp::CleanUp()
+{
     instanceLock_.reset();
     if (browserEmulationWritten_)
         platform::registry::DeleteValue(kBrowserEmulationKey, kBrowserEmulationValue);
+    browserEmulationWritten_ = false;
     if (!flags_.PlatformEdition() && openIdRegistered_)
         RemoveOidcProtocol(Config().endpoints.Record().oidcProgramId);
+    openIdRegistered_ = false;
 }
 
 std::string CzarnlauncherApp::GetModulePath() const
@@ -174,6 +185,8 @@ void CzarnlauncherApp::InitInstance(const std::string& commandLine)
         platform::registry::WriteDword(kBrowserEmulationKey, kBrowserEmulationValue, kBrowserEmulationMode);
     if (!flags_.PlatformEdition()) {
         RegisterOidcProtocol(Config().endpoints.Record().oidcProgramId, launcherDirectory + kLauncherLockName);
+        // Removed at the end from here on, also when start-up stops below.
+        openIdRegistered_ = true;
         if (!browserEmulationWritten_) {
             ShowStartupError(kRegistrationImpossibleText);
             return;

@@ -6,8 +6,10 @@
 
 #include "app/DocumentsFetch.h"
 #include "foundation/Stream/FileContents.h"
+#include "host/NumberedError.h"
 #include "host/TextLines.h"
 #include "patch/HttpAck.h"
+#include "platform/Error.h"
 
 namespace {
 
@@ -62,9 +64,17 @@ bool FetchManagementFile(Configuration& config, const std::function<int()>& rand
     std::snprintf(suffix, sizeof suffix, "?%04d", (randomNumber ? randomNumber() : SeededRandomNumber()) % 10000);
     if (!FetchToDocuments(config.dataDirectory, config.endpoints.Record().managementUrl + suffix, kFileName))
         return false;
-    const auto content = Mirev::Stream::ReadFileContents(config.dataDirectory + kFileName);
-    if (!content)
+    return LoadManagementFile(config.dataDirectory + kFileName, config);
+}
+
+bool LoadManagementFile(const std::string& path, Configuration& config)
+{
+    const auto content = Mirev::Stream::ReadFileContents(path);
+    if (!content) {
+        // The launcher cannot go on without it: the player must see why.
+        ReportWin32Error(path, platform::LastError());
         return false;
+    }
     FallBackToBackup(ReadManagementTable(*content, config), config);
     return true;
 }

@@ -1,6 +1,7 @@
 // The launcher's start-up as a real process, with windows that write what
 // they show to standard output. The main window waits for an OpenID login
-// and ends once its continue button was clicked.
+// and ends once its continue button was clicked; with ZARN_PROBE_FATAL set it
+// meets a fatal system error instead.
 
 #include <chrono>
 #include <cstdio>
@@ -8,7 +9,9 @@
 
 #include "app/CzarnlauncherApp.h"
 #include "host/LauncherUi.h"
+#include "host/NumberedError.h"
 #include "platform/CommandLine.h"
+#include "platform/Environment.h"
 
 namespace {
 
@@ -38,6 +41,8 @@ public:
     ListDownloadOutcome RunLauncherListDownload() override { return ListDownloadOutcome::NothingToInstall; }
     void RunMainDialog() override
     {
+        if (platform::EnvironmentValue("ZARN_PROBE_FATAL"))
+            FatalSystemError("LauncherProbe/RunMainDialog");
         OpenIDManager& openId = CzarnlauncherApp::Current()->OpenId();
         bool clicked = false;
         openId.Start(OpenIDManager::kLine, [&] { clicked = true; });

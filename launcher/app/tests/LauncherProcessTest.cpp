@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/InstanceLock.h"
+#include "platform/Registry.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
@@ -21,6 +22,9 @@ using testsupport::TemporaryDirectory;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kBrowserEmulationKey =
+    "Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION";
 
 class LauncherProcesses : public ::testing::Test {
 protected:
@@ -103,6 +107,18 @@ TEST_F(LauncherProcesses, RunningGameMakesTheLauncherReport125)
 
     EXPECT_EQ(RunToEnd({"-bm"}).out, "message 125\n");
     game.Stop(SIGKILL);
+}
+
+// The application object is on main's stack, which a fatal error's exit does
+// not unwind: what start-up registered goes all the same.
+TEST_F(LauncherProcesses, AFatalSystemErrorStillRemovesWhatStartUpRegistered)
+{
+    environment.Set("ZARN_PROBE_FATAL", "1");
+    const ChildProcess::Result fatal = RunToEnd({"-bm"});
+    EXPECT_EQ(fatal.exitCode, 0);
+    EXPECT_EQ(fatal.out, "message 590\n");
+    EXPECT_FALSE(platform::registry::ReadDword(kBrowserEmulationKey, "zarnlauncher.exe"));
+    EXPECT_FALSE(fs::exists(dir / "XDG_DATA_HOME/applications/orma-zarn-oidc.desktop"));
 }
 
 TEST_F(LauncherProcesses, AKilledLauncherLeavesNoStaleLock)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -141,6 +142,19 @@ TEST_F(ManagementFile, FailedDownloadShowsItsErrorAndLeavesTheTable)
         EXPECT_EQ(ui.messages[0].text, Texts().Text(ui.messages[0].textNumber) + "\n" + c.detail + "\n[No." +
                                            std::to_string(c.errorCode) + "]");
     }
+}
+
+// Start-up ends without the table; a file that came but cannot be read must
+// say so like a download that failed.
+TEST_F(ManagementFile, AFileThatCannotBeReadBackShowsItsPathAndError)
+{
+    std::filesystem::create_directories(data / "in the way");
+    EXPECT_FALSE(LoadManagementFile(data / "in the way", config));
+    EXPECT_TRUE(config.management.Entries().empty());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].errorCode, 104);
+    EXPECT_EQ(ui.messages[0].text, Texts().Text(404) + "\n" + data / "in the way" + "\n[No.104 Win32Error=" +
+                                       std::to_string(EISDIR) + "]");
 }
 
 TEST_F(ManagementFile, BackupServersTakeOverOnlyWhenNamedAndTheMainOneIsDown)

@@ -418,6 +418,16 @@ TEST_F(Startup, DataFolderFollowsTheEdition)
     }
 }
 
+TEST_F(Startup, ARegistryThatCannotBeWrittenStopsWithoutLeavingTheProtocolBehind)
+{
+    // Not even root can make a folder below a file.
+    dir.WriteFile("XDG_CONFIG_HOME/ORMA", "a file");
+    Run("");
+    EXPECT_EQ(ui.TextNumbers(), std::vector<int>{621});
+    EXPECT_EQ(windows.steps, kStopped);
+    EXPECT_FALSE(fs::exists(dir / "XDG_DATA_HOME/applications/orma-zarn-oidc.desktop"));
+}
+
 TEST_F(Startup, NoRegistryMeansNoStartExceptForPlatformEditions)
 {
     if (::geteuid() == 0)

@@ -1,6 +1,8 @@
 #include "host/NumberedError.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 
 #include "platform/Error.h"
 
@@ -15,6 +17,9 @@ constexpr NumberedErrorEntry kNumberedErrors[] = {
 
 constexpr int kWin32ErrorCode = 104;
 constexpr int kFatalSystemErrorCode = 130;
+
+std::mutex g_cleanupLock;
+std::function<void()> g_cleanup;
 
 const NumberedErrorEntry* FindEntry(int code)
 {
@@ -69,5 +74,18 @@ void FatalSystemError(const std::string& detail)
     // Read first: showing the box may make calls that fail on their own.
     const std::string text = "GetLastError:" + std::to_string(platform::LastError()) + "\n" + detail + "\n";
     ReportError(kFatalSystemErrorCode, &text);
+    std::function<void()> cleanup;
+    {
+        std::lock_guard guard(g_cleanupLock);
+        cleanup = std::exchange(g_cleanup, nullptr);
+    }
+    if (cleanup)
+        cleanup();
     std::exit(0);
+}
+
+void SetFatalErrorCleanup(std::function<void()> cleanup)
+{
+    std::lock_guard guard(g_cleanupLock);
+    g_cleanup = std::move(cleanup);
 }

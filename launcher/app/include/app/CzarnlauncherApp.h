@@ -56,6 +56,7 @@ private:
     bool CheckLauncherList();
     void StartUpdater();
     void InstallRuntimeLibraries();
+    void CleanUp();
 
     StartupWindows& windows_;
     Paths paths_;

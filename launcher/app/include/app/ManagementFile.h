@@ -17,6 +17,11 @@
 // rand() seeded with the time.
 bool FetchManagementFile(Configuration& config, const std::function<int()>& randomNumber = {});
 
+// Adds the pairs of the downloaded management file at `path`, falling back to
+// the backup servers as above. A file that cannot be read shows numbered
+// error 104 with its path and the system error code, and answers false.
+bool LoadManagementFile(const std::string& path, Configuration& config);
+
 // The servers a management file names besides its table entries.
 struct ManagementServers {
     std::string patchUrl;

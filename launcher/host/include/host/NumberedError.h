@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,7 +23,11 @@ std::optional<Message> NumberedErrorMessage(const TextTable& texts, int code, co
 void ReportError(int code, const std::string* detail = nullptr);
 // Error 104 with the detail and "\n[No.104 Win32Error=<error>]" as last line.
 void ReportWin32Error(const std::string& detail, int error);
-// Error 130 with "GetLastError:<n>\n" + detail + "\n", then ends the process
-// with exit code 0.
+// Error 130 with "GetLastError:<n>\n" + detail + "\n", then runs the clean-up
+// set below and ends the process with exit code 0.
 [[noreturn]] void FatalSystemError(const std::string& detail);
+// What FatalSystemError runs before the process ends, since objects on the
+// stack are not destroyed then: the application's removal of what it
+// registered. Runs at most once; an empty function clears it.
+void SetFatalErrorCleanup(std::function<void()> cleanup);
 
