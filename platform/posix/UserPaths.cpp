@@ -31,13 +31,20 @@ std::string DocumentsFromUserDirs()
 
 }  // namespace
 
-std::string ExecutableDirectory()
+std::string ExecutablePath()
 {
     std::vector<char> buffer(4096);
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (n <= 0)
+        return {};
+    return std::string(buffer.data(), static_cast<size_t>(n));
+}
+
+std::string ExecutableDirectory()
+{
+    const std::string path = ExecutablePath();
+    if (path.empty())
         return ".";
-    const std::string path(buffer.data(), static_cast<size_t>(n));
     const auto slash = path.find_last_of(kPathSeparator);
     return slash == 0 ? "/" : path.substr(0, slash);
 }

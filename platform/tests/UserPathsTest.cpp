@@ -34,4 +34,5 @@ TEST(UserPaths, ExecutableDirectoryHoldsTheRunningProgram)
 {
     const std::string directory = platform::ExecutableDirectory();
     EXPECT_TRUE(std::filesystem::exists(directory + "/platform_tests"));
+    EXPECT_EQ(platform::ExecutablePath(), directory + "/platform_tests");
 }

@@ -1,5 +1,7 @@
 #include "app/CzarnlauncherApp.h"
 
+#include <string_view>
+
 #include "app/Configuration.h"
 #include "app/DocumentsFetch.h"
 #include "app/ManagementFile.h"
@@ -109,6 +111,24 @@ std::string CzarnlauncherApp::GetDocumentPath() const
     return WithSeparator(documents) + folder;
 }
 
+std::string CzarnlauncherApp::ExecutablePath() const
+{
+    if (!paths_.executable.empty())
+        return paths_.executable;
+    const std::string own = platform::ExecutablePath();
+    return own.empty() ? GetModulePath() + kLauncherLockName : own;
+}
+
+std::string CzarnlauncherApp::OwnLockName() const
+{
+    const std::string path = ExecutablePath();
+    std::string name = path.substr(path.find_last_of(platform::kPathSeparator) + 1);
+    constexpr std::string_view kExtension = ".exe";
+    if (name.size() > kExtension.size() && name.ends_with(kExtension))
+        name.resize(name.size() - kExtension.size());
+    return name;
+}
+
 std::string CzarnlauncherApp::DataFolderIfKnown() const
 {
     if (paths_.documentsDirectory.empty() && platform::DocumentsDirectory().empty())
@@ -151,7 +171,7 @@ void CzarnlauncherApp::InitInstance(const std::string& commandLine)
         ShowStartupError(kGameRunningText);
         return;
     }
-    instanceLock_ = std::make_unique<platform::InstanceLock>(kLauncherLockName);
+    instanceLock_ = std::make_unique<platform::InstanceLock>(OwnLockName());
     if (!instanceLock_->Owned()) {
         const bool heldElsewhere = instanceLock_->AlreadyExisted();
         const int error = platform::LastError();
@@ -184,7 +204,7 @@ void CzarnlauncherApp::InitInstance(const std::string& commandLine)
     browserEmulationWritten_ =
         platform::registry::WriteDword(kBrowserEmulationKey, kBrowserEmulationValue, kBrowserEmulationMode);
     if (!flags_.PlatformEdition()) {
-        RegisterOidcProtocol(Config().endpoints.Record().oidcProgramId, launcherDirectory + kLauncherLockName);
+        RegisterOidcProtocol(Config().endpoints.Record().oidcProgramId, ExecutablePath());
         // Removed at the end from here on, also when start-up stops below.
         openIdRegistered_ = true;
         if (!browserEmulationWritten_) {

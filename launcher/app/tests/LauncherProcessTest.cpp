@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/Desktop.h"
 #include "platform/InstanceLock.h"
 #include "platform/Registry.h"
 #include "support/ChildProcess.h"
@@ -94,6 +95,27 @@ TEST_F(LauncherProcesses, SecondLauncherReports126AndTheCallbackReachesTheFirst)
     while (first->Running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(first->Stop(), 0);
+}
+
+// Players move and rename the launcher: its lock and the handler the desktop
+// starts for "cis-oidc" links follow the program to where it now is.
+TEST_F(LauncherProcesses, ARenamedLauncherLocksAndRegistersItself)
+{
+    const std::string renamed = dir / "other games/zarnlauncher-beta";
+    fs::create_directories(dir / "other games");
+    fs::copy_file(LAUNCHER_PROBE_PATH, renamed);
+    ChildProcess first({renamed, "-bm"}, dir / "renamed.log");
+    ASSERT_TRUE(WaitFor("renamed", "main\n")) << Output("renamed");
+    EXPECT_TRUE(platform::InstanceLock::Exists("zarnlauncher-beta"));
+    EXPECT_FALSE(platform::InstanceLock::Exists("zarnlauncher"));
+
+    // What the desktop does with the browser's callback.
+    ASSERT_TRUE(platform::OpenWithDesktop("cis-oidc://callback?result=0&authToken=T0K"));
+    ASSERT_TRUE(WaitFor("renamed", "continue T0K\n")) << Output("renamed");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (first.Running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(first.Stop(), 0);
 }
 
 TEST_F(LauncherProcesses, RunningGameMakesTheLauncherReport125)

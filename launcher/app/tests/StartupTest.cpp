@@ -96,7 +96,7 @@ public:
     // Runs start-up to its end, then the application's own clean-up.
     void Run(const std::string& commandLine)
     {
-        CzarnlauncherApp app(windows, {launcher, documents});
+        CzarnlauncherApp app(windows, {launcher, documents, launcher + "zarnlauncher"});
         app.InitInstance(commandLine);
         flags = app.Flags();
     }
@@ -152,7 +152,7 @@ TEST_F(Startup, RegistrationsHoldWhileTheMainWindowRuns)
         bool protocol = false;
         bool locked = false;
     } checking(dir);
-    CzarnlauncherApp app(checking, {launcher, documents});
+    CzarnlauncherApp app(checking, {launcher, documents, launcher + "zarnlauncher"});
     app.InitInstance("");
     EXPECT_EQ(checking.emulation, 11000u);
     EXPECT_TRUE(checking.protocol);
@@ -412,7 +412,7 @@ TEST_F(Startup, DataFolderFollowsTheEdition)
         dir.WriteFile("game/edition.txt", c.edition);
         if (*c.files)
             dir.WriteFile(std::string("game/") + c.files, "");
-        CzarnlauncherApp app(windows, {launcher, documents});
+        CzarnlauncherApp app(windows, {launcher, documents, launcher + "zarnlauncher"});
         app.InitInstance(c.commandLine);
         EXPECT_EQ(app.GetDocumentPath(), documents + c.folder);
     }

@@ -17,17 +17,20 @@
 class CzarnlauncherApp : public Mirev::Algorithm::SingletonRemoval<CzarnlauncherApp> {
 public:
     static constexpr const char* kGameLockName = "zarn";
+    // The lock of the launcher as it ships; a renamed copy takes its own
+    // file name (see OwnLockName).
     static constexpr const char* kLauncherLockName = "zarnlauncher";
     static constexpr const char* kBrowserEmulationKey =
         "Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION";
     static constexpr const char* kBrowserEmulationValue = "zarnlauncher.exe";
     static constexpr uint32_t kBrowserEmulationMode = 11000;
 
-    // Where the program and the user's Documents folder are; empty parts are
-    // asked from the system.
+    // Where the program and the user's Documents folder are, and the
+    // program's own file; empty parts are asked from the system.
     struct Paths {
         std::string launcherDirectory;
         std::string documentsDirectory;
+        std::string executable;
     };
 
     CzarnlauncherApp(StartupWindows& windows, Paths paths = {});
@@ -45,6 +48,12 @@ public:
     // The data folder for the edition known so far; empty when the system
     // names no Documents folder (never fatal, for the message log).
     std::string DataFolderIfKnown() const;
+    // The launcher's own file, as it is now named and placed: what the
+    // desktop starts for "cis-oidc" links.
+    std::string ExecutablePath() const;
+    // The single-instance lock: the executable's file name ("zarnlauncher"),
+    // without a ".exe".
+    std::string OwnLockName() const;
 
     const LaunchFlags& Flags() const { return flags_; }
     OpenIDManager& OpenId() { return openId_; }
