@@ -12,7 +12,7 @@ fi
 packages=(
     build-essential g++ clang libclang-rt-14-dev cmake ninja-build pkg-config git ca-certificates
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev
+    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-translations-l10n
     libcurl4-openssl-dev libproxy-dev libssl-dev zlib1g-dev
     nginx libcpp-httplib-dev tinyproxy openssl curl aria2 time strace
     fonts-ipafont-gothic dpkg-dev coreutils

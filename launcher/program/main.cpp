@@ -6,11 +6,13 @@
 
 #include "QtStartupWindows.h"
 #include "app/CzarnlauncherApp.h"
+#include "app/LaunchFlags.h"
 #include "host/LoggingUi.h"
 #include "openidwindows/ModalOpenIdBrowser.h"
 #include "platform/CommandLine.h"
 #include "toolkit/PrefixProgressWindow.h"
 #include "toolkit/QtLauncherUi.h"
+#include "toolkit/QtTranslations.h"
 
 int main(int argc, char** argv)
 {
@@ -32,6 +34,7 @@ int main(int argc, char** argv)
     {
         QtStartupWindows windows;
         CzarnlauncherApp launcher(windows);
+        LoadQtTranslations(EditionFileSelectsOverseas(launcher.GetModulePath() + "edition.txt"));
         launcher.OpenId().SetBrowser(std::make_shared<ModalOpenIdBrowser>(launcher.OpenId()));
         launcher.InitInstance(platform::ProcessCommandLine());
     }

@@ -9,6 +9,7 @@
 #include "predownload/PredownloadRun.h"
 #include "predownload/ProgramTexts.h"
 #include "toolkit/QtLauncherUi.h"
+#include "toolkit/QtTranslations.h"
 
 CzarnpredownloadApp::CzarnpredownloadApp(std::string programFolder) : programFolder_(std::move(programFolder)) {}
 
@@ -23,6 +24,7 @@ int CzarnpredownloadApp::InitInstance(int& argc, char** argv, const std::vector<
         return 0;
 
     QApplication application(argc, argv);
+    LoadQtTranslations(texts.BundleLoaded());
     QtLauncherUi ui;
     SetUi(&ui);
     {

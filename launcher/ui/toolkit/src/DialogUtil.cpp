@@ -2,10 +2,21 @@
 
 #include <QPainter>
 #include <QWidget>
+#include <QWindow>
 
 #include "toolkit/SkinBitmap.h"
 
-DialogUtil::DialogUtil(QWidget* owner) : owner_(owner) {}
+namespace {
+
+bool StartSystemMove(QWidget* window)
+{
+    QWindow* handle = window->windowHandle();
+    return handle && handle->startSystemMove();
+}
+
+}  // namespace
+
+DialogUtil::DialogUtil(QWidget* owner) : owner_(owner), systemMove_(StartSystemMove) {}
 
 bool DialogUtil::SetBackground(int number)
 {
@@ -39,6 +50,8 @@ void DialogUtil::Paint(QPainter& painter) const
 void DialogUtil::OnButtonDown(const QPoint& position)
 {
     if (dragBandHeight_ <= 0 || position.y() > dragBandHeight_)
+        return;
+    if (systemMove_ && systemMove_(owner_->window()))
         return;
     dragging_ = true;
     dragStart_ = position;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QApplication>
 #include <QMouseEvent>
 
@@ -75,6 +77,31 @@ TEST(DialogUtil, OnlyAPressInsideTheBandMovesTheWindow)
 
         EXPECT_EQ(dialog.pos(), test.moves ? QPoint(130, 120) : QPoint(100, 100));
         EXPECT_FALSE(dialog.Skin().Dragging());
+    }
+}
+
+// Where the window system moves windows (Wayland allows nothing else), the
+// press in the band hands the move to it, and the window does not move itself.
+TEST(DialogUtil, APressInTheBandLeavesTheMoveToTheWindowSystemWhenItCan)
+{
+    for (const bool systemMoves : {true, false}) {
+        SCOPED_TRACE(systemMoves);
+        SkinnedDialog dialog(199);
+        dialog.Skin().SetBackground(198);
+        dialog.Skin().SetDragBandHeight(22);
+        std::vector<QWidget*> asked;
+        dialog.Skin().SetSystemMove([&](QWidget* window) {
+            asked.push_back(window);
+            return systemMoves;
+        });
+        dialog.move(100, 100);
+        dialog.show();
+
+        Drag(&dialog, QPoint(50, 40), QPoint(30, 20));
+        EXPECT_TRUE(asked.empty()) << "below the band";
+        Drag(&dialog, QPoint(50, 10), QPoint(30, 20));
+        EXPECT_EQ(asked, std::vector<QWidget*>{&dialog});
+        EXPECT_EQ(dialog.pos(), systemMoves ? QPoint(100, 100) : QPoint(130, 120));
     }
 }
 

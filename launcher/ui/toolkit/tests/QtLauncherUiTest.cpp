@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
 
 #include "gui/ModalDriver.h"
 #include "toolkit/QtLauncherUi.h"
+#include "toolkit/QtTranslations.h"
 #include "toolkit/ZuruzDlgWarning.h"
 
 using guitest::ModalDriver;
@@ -129,4 +132,37 @@ TEST(QtLauncherUi, AQuestionFromAnotherThreadIsAskedOnTheWindowThread)
 
     EXPECT_TRUE(answer);
     EXPECT_EQ(driver.Handled(), 1);
+}
+
+// The pre-download question of the Japanese edition answers in Japanese; the
+// overseas edition keeps Qt's English buttons.
+TEST(QtLauncherUi, QuestionButtonsSpeakTheEditionsLanguage)
+{
+    const struct {
+        bool overseas;
+        QString yes;
+        QString no;
+    } editions[] = {
+        {true, "&Yes", "&No"},
+        {false, "はい(&Y)", "いいえ(&N)"},
+    };
+    for (const auto& edition : editions) {
+        SCOPED_TRACE(edition.overseas ? "overseas" : "Japanese");
+        ASSERT_TRUE(LoadQtTranslations(edition.overseas));
+        QtLauncherUi ui;
+        ModalDriver driver;
+        driver.Then([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->button(QMessageBox::Yes)->text(), edition.yes);
+            EXPECT_EQ(box->button(QMessageBox::No)->text(), edition.no);
+            box->button(QMessageBox::No)->click();
+        });
+        EXPECT_FALSE(ui.AskYesNo(Sample(MessageIcon::Question)));
+        EXPECT_EQ(driver.Handled(), 1);
+    }
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
 }

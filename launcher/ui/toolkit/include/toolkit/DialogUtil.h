@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QPixmap>
 #include <QPoint>
 
@@ -9,9 +11,14 @@ class QWidget;
 // The background of a skinned window and its dragging: one bitmap at 0, 0
 // that also fixes the window's size (or a two-part one, 1280 wide with the
 // second part at 412, 0), and a band at the top where a left-button press
-// starts moving the window.
+// starts moving the window. The window system moves it where it can (Wayland
+// ignores a window that moves itself); elsewhere the window follows the mouse.
 class DialogUtil {
 public:
+    // Asks the window system to move `window` with the mouse; false when it
+    // cannot.
+    using SystemMove = std::function<bool(QWidget* window)>;
+
     static constexpr int kTwoPartWidth = 1280;
     static constexpr int kSecondPartX = 412;
 
@@ -31,6 +38,8 @@ public:
     void SetDragBandHeight(int height) { dragBandHeight_ = height; }
     int DragBandHeight() const { return dragBandHeight_; }
     bool Dragging() const { return dragging_; }
+    // The default asks the window's QWindow (startSystemMove).
+    void SetSystemMove(SystemMove systemMove) { systemMove_ = std::move(systemMove); }
 
     // Left-button events of the owner, in client coordinates.
     void OnButtonDown(const QPoint& position);
@@ -45,4 +54,5 @@ private:
     int dragBandHeight_ = 0;
     bool dragging_ = false;
     QPoint dragStart_;
+    SystemMove systemMove_;
 };
