@@ -1,6 +1,8 @@
 #include "QtStartupWindows.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "app/CzarnlauncherApp.h"
 #include "mainwindow/CzarnlauncherDlg.h"
@@ -35,6 +37,14 @@ StartupWindows::ListDownloadOutcome QtStartupWindows::RunLauncherListDownload()
     if (window.ErrorKind() != 0)
         return ListDownloadOutcome::Failed;
     return ListDownloadOutcome::Installed;
+}
+
+// In device pixels: the game's window is sized in those, whatever the
+// desktop's scaling.
+int QtStartupWindows::PrimaryScreenWidth() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->geometry().width() * screen->devicePixelRatio()) : 0;
 }
 
 void QtStartupWindows::RunMainDialog()

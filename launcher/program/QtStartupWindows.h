@@ -18,6 +18,7 @@ public:
     void ProcessPendingEvents() override;
     ListDownloadOutcome RunLauncherListDownload() override;
     void RunMainDialog() override;
+    int PrimaryScreenWidth() const override;
 
 private:
     std::unique_ptr<CDlgSplash> splash_;

@@ -76,6 +76,8 @@ CzarnlauncherApp::~CzarnlauncherApp()
 void CzarnlauncherApp::CleanUp()
 {
     instanceLock_.reset();
+    // The windows go with this object; the settings outlive it.
+    Settings().SetScreenWidthSource({});
     if (browserEmulationWritten_)
         platform::registry::DeleteValue(kBrowserEmulationKey, kBrowserEmulationValue);
     browserEmulationWritten_ = false;
@@ -223,6 +225,7 @@ bool CzarnlauncherApp::PrepareLauncher()
     Settings().SetDirectories(GetModulePath(), dataDirectory);
     Settings().SetEdition({flags_.steam, flags_.store, flags_.epic, flags_.noCheck});
     Settings().SetCredentialStore(std::make_shared<SecretServiceCredentialStore>());
+    Settings().SetScreenWidthSource([&windows = windows_] { return windows.PrimaryScreenWidth(); });
     Settings().LoadSettings();
 
     Config().launcherDirectory = GetModulePath();

@@ -23,6 +23,8 @@
 #include "platform/Error.h"
 #include "platform/InstanceLock.h"
 #include "platform/Registry.h"
+#include "script/DirectoryContext.h"
+#include "script/Node.h"
 #include "support/NginxServer.h"
 #include "support/RecordingProgram.h"
 #include "testui/RecordingUi.h"
@@ -52,8 +54,10 @@ public:
         return listOutcome;
     }
     void RunMainDialog() override { steps.push_back("main"); }
+    int PrimaryScreenWidth() const override { return screenWidth; }
 
     Steps steps;
+    int screenWidth = 0;
     ListDownloadOutcome listOutcome = ListDownloadOutcome::NothingToInstall;
 };
 
@@ -326,6 +330,27 @@ TEST_F(Startup, DataFolderAndSettingsAreTheUsersAlone)
     EXPECT_EQ(mode(data), 0700u);
     for (const char* file : files)
         EXPECT_EQ(mode(data + "/" + file), 0600u) << file;
+}
+
+// A first start sizes the game's window for the primary screen the windows
+// report; one nobody can measure gets Full HD.
+TEST_F(Startup, FirstStartSizesTheGameWindowForThePrimaryScreen)
+{
+    dir.WriteFile("game/data/win32/script/user_default.zarn", "Ini = { Windows = { Width = 1280, Height = 720 } }\n");
+    const struct {
+        int screenWidth;
+        const char* size;
+    } cases[] = {{2560, "1920x1080"}, {1920, "1920x1080"}, {1600, "1280x720"}, {0, "1920x1080"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screenWidth);
+        fs::remove(documents + "/ORMA/ZARNORBIT/user.zarn");
+        windows.screenWidth = c.screenWidth;
+        Run("-bm");
+        const auto saved = Mirev::Script::DirectoryContext::Create();
+        ASSERT_EQ(saved->DoFileAbsolute(documents + "/ORMA/ZARNORBIT/user.zarn"), Mirev::Script::kSucceeded);
+        EXPECT_EQ(saved->Find("Ini.Windows.Width")->GetString() + "x" + saved->Find("Ini.Windows.Height")->GetString(),
+                  c.size);
+    }
 }
 
 TEST_F(Startup, UpdaterGetsTheEditionSwitches)

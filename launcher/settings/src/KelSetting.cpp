@@ -110,11 +110,7 @@ const std::array<KelSetting::PresetExtra, 5> KelSetting::kTopLevelExtras{{
     {"Function.ColorToneCurve", true},
 }};
 
-KelSetting::KelSetting()
-    : credentials_(std::make_shared<MemoryCredentialStore>()),
-      screenWidth_([] { return platform::PrimaryScreenWidth(); })
-{
-}
+KelSetting::KelSetting() : credentials_(std::make_shared<MemoryCredentialStore>()) {}
 
 KelSetting::~KelSetting() = default;
 
@@ -242,7 +238,10 @@ void KelSetting::ResetToDefaults()
     WriteString(kPassword, password);
     WriteInt(kOpenIdKind, openIdKind);
 
-    if (screenWidth_() >= kFullHdWidth) {
+    // A screen nobody can measure (no display, a virtual machine) gets the
+    // Full HD default rather than whatever the default file holds.
+    const int screenWidth = screenWidth_ ? screenWidth_() : platform::PrimaryScreenWidth();
+    if (screenWidth <= 0 || screenWidth >= kFullHdWidth) {
         WriteInt(kWindowWidth, kFullHdWidth);
         WriteInt(kWindowHeight, kFullHdHeight);
     }

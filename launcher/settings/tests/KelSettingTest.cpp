@@ -195,6 +195,7 @@ TEST_F(SettingsStore, ResetKeepsLoginDataAndOpenIdChoiceAndSizesTheWindowForTheS
         {1919, 1280, 720},
         {1920, 1920, 1080},
         {3840, 1920, 1080},
+        {0, 1920, 1080},  // unknown
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screenWidth);

@@ -17,4 +17,7 @@ public:
     virtual ListDownloadOutcome RunLauncherListDownload() = 0;
     // The main launcher window, modal; returns when it has closed.
     virtual void RunMainDialog() = 0;
+    // Width in pixels of the primary screen as the window system names it;
+    // 0 when it cannot tell. The settings' defaults are sized from it.
+    virtual int PrimaryScreenWidth() const { return 0; }
 };

@@ -91,7 +91,8 @@ public:
     void SetEdition(const SettingsEdition& edition) { edition_ = edition; }
     // Where the saved password goes; an in-memory store until one is given.
     void SetCredentialStore(std::shared_ptr<CredentialStore> store);
-    // The primary screen's width; the platform's answer until one is given.
+    // The primary screen's width, as the windows know it; an empty source
+    // asks the platform (for programs without windows). 0 means unknown.
     void SetScreenWidthSource(ScreenWidthSource source) { screenWidth_ = std::move(source); }
 
     // Reads user.zarn into a fresh context (dropping unsaved changes), resets
