@@ -66,8 +66,15 @@ TEST_F(ProgramProcess, ASecondCopyWhileOneRunsDoesNothing)
 {
     environment.Set("QT_QPA_PLATFORM", "offscreen");
     ChildProcess first(Arguments({server.BaseUrl(), "2", "1", "patchlist1.txt"}), runtime / "first.log");
-    // The file appears when its download begins; nginx makes it last.
-    ASSERT_TRUE(Eventually([&] { return fs::exists(server.precede + "slow.bin"); }))
+    // Its temporary file appears when the download begins; nginx makes it last.
+    const auto slowBegun = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(server.precede, error))
+            if (entry.path().filename().string().rfind("slow.bin", 0) == 0)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(Eventually(slowBegun))
         << testsupport::ReadWholeFile(runtime / "first.log");
     EXPECT_TRUE(platform::InstanceLock::Exists(CzarnpredownloadApp::kLockName));
 
