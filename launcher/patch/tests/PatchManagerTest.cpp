@@ -255,9 +255,13 @@ TEST_F(Engine, CancelEndsAPauseBetweenAttempts)
         Configure(*manager);
         // Far longer than any bound below: only an interrupted wait ends in time.
         manager->SetRetryPause(std::make_shared<RetryPause>(std::chrono::minutes(30), std::chrono::minutes(30)));
+        // This run's own attempt, not the one of the run before.
+        const size_t attemptsBefore = server.RequestCount("/files/small.bin.pat");
         manager->Start(server.Url("files/"), install.Path(), server.Url("files/"));
-        ASSERT_TRUE(testsupport::Eventually([&] { return manager->Processed() == 0 && manager->GetPhase() == 2 &&
-                                                         server.RequestCount("/files/small.bin.pat") >= 1; }));
+        ASSERT_TRUE(testsupport::Eventually([&] {
+            return manager->Processed() == 0 && manager->GetPhase() == 2 &&
+                   server.RequestCount("/files/small.bin.pat") > attemptsBefore;
+        }));
         if (!destroy) {
             manager->Cancel();
             ASSERT_TRUE(WaitUntilDone(*manager, std::chrono::seconds(30)));
