@@ -22,6 +22,7 @@
 #include "support/Eventually.h"
 #include "support/RecordingProgram.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WindowsProgramBytes.h"
 
 using platform::ExecutableKind;
 using platform::RunnerKind;
@@ -31,18 +32,6 @@ using testsupport::ReadWholeFile;
 using testsupport::TemporaryDirectory;
 
 namespace {
-
-// The smallest file that reads as a Windows program: a DOS header whose
-// e_lfanew points at "PE\0\0".
-std::string PeBytes()
-{
-    std::string bytes(64, '\0');
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    bytes[0x3C] = 64;
-    bytes += std::string("PE\0\0", 4) + std::string(32, '\0');
-    return bytes;
-}
 
 void MakeExecutable(const std::string& path)
 {
@@ -54,9 +43,9 @@ void MakeExecutable(const std::string& path)
 TEST(ExecutableKind, FirstBytesDecideWhetherTheRunnerIsNeeded)
 {
     TemporaryDirectory dir;
-    std::string badSignature = PeBytes();
+    std::string badSignature = testsupport::WindowsProgramBytes();
     badSignature[64] = 'N';
-    std::string farOffset = PeBytes();
+    std::string farOffset = testsupport::WindowsProgramBytes();
     farOffset[0x3D] = 0x7F;
     std::filesystem::create_directories(dir / "folder.exe");
     const struct {
@@ -64,12 +53,12 @@ TEST(ExecutableKind, FirstBytesDecideWhetherTheRunnerIsNeeded)
         std::optional<ExecutableKind> kind;  // nothing: refused with ENOEXEC
     } cases[] = {
         {"/bin/sh", ExecutableKind::Native},
-        {dir.WriteFile("zarn.exe", PeBytes()), ExecutableKind::Windows},
-        {dir.WriteFile("zarn", PeBytes()), ExecutableKind::Windows},
+        {dir.WriteFile("zarn.exe", testsupport::WindowsProgramBytes()), ExecutableKind::Windows},
+        {dir.WriteFile("zarn", testsupport::WindowsProgramBytes()), ExecutableKind::Windows},
         {dir.WriteFile("script.exe", "#!/bin/sh\necho MZ\n"), ExecutableKind::Native},
         {dir.WriteFile("empty.exe", ""), ExecutableKind::Native},
-        {dir.WriteFile("cut.exe", PeBytes().substr(0, 40)), std::nullopt},
-        {dir.WriteFile("cut-at-pe.exe", PeBytes().substr(0, 66)), std::nullopt},
+        {dir.WriteFile("cut.exe", testsupport::WindowsProgramBytes().substr(0, 40)), std::nullopt},
+        {dir.WriteFile("cut-at-pe.exe", testsupport::WindowsProgramBytes().substr(0, 66)), std::nullopt},
         {dir.WriteFile("dos.exe", badSignature), std::nullopt},
         {dir.WriteFile("far.exe", farOffset), std::nullopt},
         {dir / "folder.exe", ExecutableKind::Native},
@@ -87,7 +76,7 @@ TEST(ExecutableKind, FirstBytesDecideWhetherTheRunnerIsNeeded)
 TEST(ExecutableKind, ACutWindowsProgramFailsToStartWithItsReason)
 {
     TemporaryDirectory dir;
-    const std::string program = dir.WriteFile("zarn.exe", PeBytes().substr(0, 40));
+    const std::string program = dir.WriteFile("zarn.exe", testsupport::WindowsProgramBytes().substr(0, 40));
     MakeExecutable(program);
     int error = -1;
     EXPECT_FALSE(platform::StartProgramWithParameters(program, "-reboot", dir.Path(), &error));
@@ -284,7 +273,7 @@ exit ${FAKE_EXIT:-0}
 
     RunnerSettings& Settings() { return settings_; }
     const TemporaryDirectory& Dir() const { return dir_; }
-    std::string Program() const { return dir_.WriteFile("game/zarn.exe", PeBytes()); }
+    std::string Program() const { return dir_.WriteFile("game/zarn.exe", testsupport::WindowsProgramBytes()); }
 
     // The folder, the prefix, then the arguments the runner got.
     std::vector<std::string> Recorded() const

@@ -30,6 +30,7 @@
 #include "support/FaultServer.h"
 #include "support/FreePort.h"
 #include "support/NginxServer.h"
+#include "support/PrivateMount.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestCertificateAuthority.h"
@@ -308,19 +309,6 @@ const Row kRows[] = {
      17, "", ENOSPC, false, 2 << 20},
 };
 
-// Whether this process may mount a tmpfs in a mount namespace of its own.
-bool CanMountPrivately()
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool mounted = ::unshare(CLONE_NEWNS) == 0 &&
-                             ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                             ::mount("tmpfs", "/tmp", "tmpfs", 0, "size=1m") == 0;
-        ::_exit(mounted ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // In the death-test child: a tmpfs of `bytes` seen by this process only.
 std::string MountSmallDisk(uint64_t bytes)
@@ -348,7 +336,7 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndLeavesTheTreeSound)
         RunRow(row, sandbox.Path());
         return;
     }
-    if (!CanMountPrivately())
+    if (!testsupport::CanMountPrivately())
         GTEST_SKIP() << "no permission to mount a tmpfs in a private mount namespace";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -367,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, ::testing::ValuesIn(kRows),
 // the run says why the cache is missing instead of passing it over.
 TEST(FaultMatrixDisk, ACacheThatCannotBeSavedIsReported)
 {
-    if (!CanMountPrivately())
+    if (!testsupport::CanMountPrivately())
         GTEST_SKIP() << "no permission to mount a tmpfs in a private mount namespace";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

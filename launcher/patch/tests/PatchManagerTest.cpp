@@ -23,6 +23,7 @@
 #include "support/FaultServer.h"
 #include "support/FileSizeLimit.h"
 #include "support/NginxServer.h"
+#include "support/PrivateMount.h"
 #include "support/TemporaryDirectory.h"
 
 using namespace Vorn;
@@ -676,20 +677,6 @@ TEST_F(Engine, EveryFileIsFlushedBeforeItsRename)
 
 namespace {
 
-// Whether this process may mount a tmpfs in a mount namespace of its own.
-bool CanMountPrivately()
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool mounted = ::unshare(CLONE_NEWNS) == 0 &&
-                             ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                             ::mount("tmpfs", "/tmp", "tmpfs", 0, "size=1m") == 0;
-        ::_exit(mounted ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // In a fresh process (the death-test child): an 8 MiB tmpfs as the
 // installation, seen by this process only. Returns the number of failed checks.
 int UpdatesOnASmallDisk()
@@ -763,7 +750,7 @@ int UpdatesOnASmallDisk()
 
 TEST(EngineOnASmallDisk, DownloadsThatCannotFitEndBeforeAnythingIsFetched)
 {
-    if (!CanMountPrivately())
+    if (!testsupport::CanMountPrivately())
         GTEST_SKIP() << "no permission to mount a tmpfs in a private mount namespace";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(UpdatesOnASmallDisk()), ::testing::ExitedWithCode(0), "");

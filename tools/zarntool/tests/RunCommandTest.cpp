@@ -12,22 +12,13 @@
 
 #include "support/ChildProcess.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WindowsProgramBytes.h"
 
 using testsupport::ChildProcess;
 using testsupport::ReadWholeFile;
 using testsupport::TemporaryDirectory;
 
 namespace {
-
-// A DOS header whose e_lfanew points at "PE\0\0": a Windows program to us.
-std::string PeBytes()
-{
-    std::string bytes(64, '\0');
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    bytes[0x3C] = 64;
-    return bytes + std::string("PE\0\0", 4) + std::string(32, '\0');
-}
 
 class RunCommand : public testing::Test {
 protected:
@@ -42,7 +33,7 @@ if [ "$1" = wineboot ] && [ "${FAKE_EXIT:-0}" = 0 ]; then mkdir -p "$WINEPREFIX"
 exit ${FAKE_EXIT:-0}
 )");
         ::chmod(runner.c_str(), 0755);
-        program = dir.WriteFile("game/zarn.exe", PeBytes());
+        program = dir.WriteFile("game/zarn.exe", testsupport::WindowsProgramBytes());
     }
 
     // zarntool run with the launcher's settings in an empty registry of our own.
@@ -117,7 +108,7 @@ TEST_F(RunCommand, ProblemsAreNamedAndTellStartFailuresFromWrongArguments)
         {{"--runner", "system"}, 2, "expected PROGRAM"},
         {{dir / "game/cut.exe"}, 127, "format"},
     };
-    dir.WriteFile("game/cut.exe", PeBytes().substr(0, 20));
+    dir.WriteFile("game/cut.exe", testsupport::WindowsProgramBytes().substr(0, 20));
     for (const auto& c : cases) {
         const auto result = Run(c.arguments);
         SCOPED_TRACE(result.out + result.err);
