@@ -42,16 +42,21 @@ function(zarn_library name)
     zarn_warnings(${name})
 endfunction()
 
-# zarn_test(name SOURCES ... DEPENDS ... [LABELS ...]): one GoogleTest suite.
+# zarn_test(name SOURCES ... DEPENDS ... [LABELS ...] [RESOURCE_LOCK lock]):
+# one GoogleTest suite. Tests sharing a lock never run at the same time.
 function(zarn_test name)
     if(NOT ZARN_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "SOURCES;DEPENDS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} test_support GTest::gtest GTest::gtest_main GTest::gmock)
     zarn_warnings(${name})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
+    set(properties LABELS "${ARG_LABELS}")
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
 
 # zarn_gui_test(name SOURCES ... DEPENDS ... [LABELS ...]): a GoogleTest suite

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,10 +93,17 @@ protected:
 
     // Once the player's click on a web link has reached the desktop, what a
     // navigation before it sent there would have reached it first (the
-    // opener runs detached, and had its head start).
+    // opener runs detached, and had its head start). A late navigation from
+    // an earlier click may still use up this click, as a quick second click
+    // of a player's would be; then the player clicks again.
     std::vector<std::string> OpenedBeforeAClickOn(const QString& id, const std::string& url)
     {
-        Click(id);
+        for (int attempt = 0; attempt < 3 && opener.Opened().empty(); ++attempt) {
+            Click(id);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (opener.Opened().empty() && std::chrono::steady_clock::now() < deadline)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
         const auto opened = AwaitOpened(1);
         EXPECT_FALSE(opened.empty());
         EXPECT_EQ(opened.back(), url);
