@@ -19,6 +19,7 @@ packages=(
     xdg-utils libglib2.0-bin util-linux
     libsecret-1-dev gnome-keyring dbus dbus-daemon
     wine wine64 gcc-mingw-w64-x86-64
+    libsodium-dev minisign
 )
 
 # Lua is built from Debian's source package, so apt needs a source entry for the
