@@ -18,7 +18,7 @@ packages=(
     fonts-ipafont-gothic dpkg-dev coreutils
     xdg-utils libglib2.0-bin util-linux
     libsecret-1-dev gnome-keyring dbus dbus-daemon
-    wine wine64 gcc-mingw-w64-x86-64
+    wine wine64 gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix
     libsodium-dev minisign
 )
 
