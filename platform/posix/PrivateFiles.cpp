@@ -86,4 +86,73 @@ bool AppendToPrivateFile(const std::string& path, const std::string& text)
     return true;
 }
 
+bool ReplacePrivateFile(const std::string& path, const std::string& text)
+{
+    const auto slash = path.find_last_of(kPathSeparator);
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string temporary = path + ".new";
+    ::unlink(temporary.c_str());
+    {
+        const detail::ScopedFd fd(
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.Valid())
+            return detail::Fail(false);
+        bool ok = ::fchmod(fd.Get(), 0600) == 0;
+        for (size_t written = 0; ok && written < text.size();) {
+            const ssize_t result = ::write(fd.Get(), text.data() + written, text.size() - written);
+            if (result < 0 && errno == EINTR)
+                continue;
+            ok = result >= 0;
+            if (ok)
+                written += static_cast<size_t>(result);
+        }
+        if (!ok || ::fsync(fd.Get()) != 0) {
+            const int error = errno;
+            ::unlink(temporary.c_str());
+            detail::SetLastError(error);
+            return false;
+        }
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        detail::SetLastError(error);
+        return false;
+    }
+    // The rename itself survives a power cut only once the folder is flushed.
+    const detail::ScopedFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.Valid())
+        ::fsync(directory.Get());
+    return true;
+}
+
+PrivateFileLock::PrivateFileLock(const std::string& path)
+{
+    detail::ScopedFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.Valid()) {
+        detail::SetLastError(errno);
+        return;
+    }
+    // An open-file-description lock, as the instance locks: a second holder
+    // in this process waits too, and a killed holder never blocks.
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    int result;
+    do {
+        result = ::fcntl(fd.Get(), F_OFD_SETLKW, &range);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        detail::SetLastError(errno);
+        return;
+    }
+    fd_ = fd.Release();
+}
+
+PrivateFileLock::~PrivateFileLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
 }  // namespace platform

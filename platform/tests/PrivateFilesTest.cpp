@@ -5,9 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/Error.h"
 #include "platform/PrivateFiles.h"
@@ -101,4 +104,43 @@ TEST_F(PrivateFiles, FilesEndUp0600AndLinksAreRefused)
     EXPECT_FALSE(platform::MakeFilePrivate(dir / "planted"));
     EXPECT_EQ(ReadWholeFile(target), "keep");
     EXPECT_EQ(ModeOf(target), 0644u);
+}
+
+TEST_F(PrivateFiles, ReplacedFileIsPrivateAndNeverFollowsALink)
+{
+    const std::string store = dir / "store";
+    ASSERT_TRUE(platform::ReplacePrivateFile(store, "first"));
+    EXPECT_EQ(ModeOf(store), 0600u);
+    fs::permissions(store, fs::perms(0644));
+    ASSERT_TRUE(platform::ReplacePrivateFile(store, "second"));
+    EXPECT_EQ(ReadWholeFile(store), "second");
+    EXPECT_EQ(ModeOf(store), 0600u);
+    EXPECT_FALSE(fs::exists(store + ".new"));
+
+    const std::string target = dir.WriteFile("someone else's", "keep");
+    fs::create_symlink(target, dir / "planted");
+    ASSERT_TRUE(platform::ReplacePrivateFile(dir / "planted", "mine"));
+    EXPECT_EQ(ReadWholeFile(target), "keep");
+    EXPECT_FALSE(fs::is_symlink(dir / "planted"));
+
+    EXPECT_FALSE(platform::ReplacePrivateFile(dir / "missing/store", "x"));
+    EXPECT_EQ(platform::LastError(), ENOENT);
+}
+
+TEST_F(PrivateFiles, FileLockWaitsForItsHolder)
+{
+    const std::string path = dir / "store.lock";
+    auto first = std::make_unique<platform::PrivateFileLock>(path);
+    ASSERT_TRUE(first->Held());
+    EXPECT_EQ(ModeOf(path), 0600u);
+    std::atomic<bool> taken{false};
+    std::thread second([&] {
+        platform::PrivateFileLock lock(path);
+        taken = lock.Held();
+    });
+    // The second holder cannot have it while the first does.
+    EXPECT_FALSE(taken.load());
+    first.reset();
+    second.join();
+    EXPECT_TRUE(taken.load());
 }

@@ -20,4 +20,27 @@ bool MakeFilePrivate(const std::string& path);
 // becomes 0600 too. A symbolic link is refused. False, LastError() set, on failure.
 bool AppendToPrivateFile(const std::string& path, const std::string& text);
 
+// Replaces the file with `text` so that a crash leaves the old or the new
+// content, never a mix: a 0600 temporary file beside it is written, flushed
+// and renamed over it, and the folder is flushed. A symbolic link under the
+// name is replaced, not followed. False, LastError() set, on failure.
+bool ReplacePrivateFile(const std::string& path, const std::string& text);
+
+// Holds an exclusive lock on a 0600 file for the object's lifetime, waiting
+// while another process (or another holder in this one) has it. The lock
+// goes when the holder ends, however it ends.
+class PrivateFileLock {
+public:
+    explicit PrivateFileLock(const std::string& path);
+    ~PrivateFileLock();
+    PrivateFileLock(const PrivateFileLock&) = delete;
+    PrivateFileLock& operator=(const PrivateFileLock&) = delete;
+
+    // False, LastError() set, when the file could not be opened or locked.
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace platform
