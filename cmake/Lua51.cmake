@@ -58,7 +58,10 @@ set(_lua_sources
     lauxlib.c lbaselib.c liolib.c lmathlib.c ltablib.c lstrlib.c)
 list(TRANSFORM _lua_sources PREPEND "${_lua_root}/src/")
 add_library(lua51 STATIC ${_lua_sources})
-target_compile_definitions(lua51 PRIVATE LUA_USE_POSIX)
+# Lua's POSIX extras (mkstemp for tmpfile names, popen) exist only on Unix.
+if(UNIX)
+    target_compile_definitions(lua51 PRIVATE LUA_USE_POSIX)
+endif()
 target_compile_options(lua51 PRIVATE -w)
 target_include_directories(lua51 SYSTEM PUBLIC "${_lua_root}/src")
 target_link_libraries(lua51 PUBLIC m)
