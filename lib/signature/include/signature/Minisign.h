@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,6 +19,8 @@ struct PublicKey {
 
     // The key id as minisign shows it ("E98D6C15A3BCF36E").
     std::string KeyIdText() const;
+    // The base64 line ("RW..."), as ParsePublicKey reads it.
+    std::string KeyText() const;
 };
 
 // Accepts the base64 key line alone or a whole ".pub" file (its untrusted
@@ -39,6 +42,28 @@ enum class VerifyResult {
 };
 
 const char* VerifyResultText(VerifyResult result);
+
+// A ".minisig" file is a few hundred bytes; anything above this is refused
+// unread, so callers can cap its download at the same size.
+inline constexpr size_t kMaxSignatureFileSize = 4096;
+
+// The parts of a ".minisig" file, before any of its signatures is checked.
+struct SignatureFile {
+    bool prehashed = false;  // "ED": the signature covers the BLAKE2b-512 of the file
+    std::array<uint8_t, 8> keyId{};
+    std::array<uint8_t, 64> signature{};
+    std::string trustedComment;  // without "trusted comment: "
+    std::array<uint8_t, 64> globalSignature{};
+};
+
+// Four lines (untrusted comment, signature, trusted comment, global
+// signature), LF or CRLF, a final line break optional. Empty on anything
+// else; `error` says why.
+std::optional<SignatureFile> ParseSignatureFile(std::string_view text, std::string* error = nullptr);
+
+// Reads "timestamp:<seconds>\tfile:<name>[\thashed]". Returns Ok,
+// NoTimestamp (no such timestamp first) or WrongFileName (no file name).
+VerifyResult ParseTrustedComment(std::string_view comment, int64_t* timestamp, std::string* fileName);
 
 // What a valid signature vouches for, from its trusted comment
 // ("timestamp:<seconds>\tfile:<name>[\thashed]", minisign's default).
