@@ -17,6 +17,11 @@ namespace {
 // pread/pwrite move at most about 2 GiB per call on Linux.
 constexpr uint64_t kMaxTransfer = 1u << 30;
 
+int Descriptor(NativeHandle handle)
+{
+    return static_cast<int>(handle);
+}
+
 }  // namespace
 
 File File::Open(const std::string& path, Mode mode)
@@ -35,13 +40,13 @@ File File::Open(const std::string& path, Mode mode)
     return File(fd);
 }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoNativeHandle)) {}
 
 File& File::operator=(File&& other) noexcept
 {
     if (this != &other) {
         Close();
-        handle_ = std::exchange(other.handle_, -1);
+        handle_ = std::exchange(other.handle_, kNoNativeHandle);
     }
     return *this;
 }
@@ -51,10 +56,15 @@ File::~File()
     Close();
 }
 
+bool File::IsOpen() const
+{
+    return handle_ >= 0;
+}
+
 void File::Close()
 {
     if (handle_ >= 0)
-        ::close(std::exchange(handle_, -1));
+        ::close(Descriptor(std::exchange(handle_, kNoNativeHandle)));
 }
 
 int64_t File::ReadAt(void* destination, uint64_t length, uint64_t offset) const
@@ -63,7 +73,7 @@ int64_t File::ReadAt(void* destination, uint64_t length, uint64_t offset) const
     uint64_t done = 0;
     while (done < length) {
         const size_t piece = static_cast<size_t>(std::min(length - done, kMaxTransfer));
-        const ssize_t n = ::pread(handle_, out + done, piece, static_cast<off_t>(offset + done));
+        const ssize_t n = ::pread(Descriptor(handle_), out + done, piece, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -82,7 +92,7 @@ bool File::WriteAt(const void* source, uint64_t length, uint64_t offset) const
     uint64_t done = 0;
     while (done < length) {
         const size_t piece = static_cast<size_t>(std::min(length - done, kMaxTransfer));
-        const ssize_t n = ::pwrite(handle_, in + done, piece, static_cast<off_t>(offset + done));
+        const ssize_t n = ::pwrite(Descriptor(handle_), in + done, piece, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -96,14 +106,14 @@ bool File::WriteAt(const void* source, uint64_t length, uint64_t offset) const
 std::optional<uint64_t> File::Size() const
 {
     struct stat info {};
-    if (::fstat(handle_, &info) != 0)
+    if (::fstat(Descriptor(handle_), &info) != 0)
         return detail::Fail(std::optional<uint64_t>());
     return static_cast<uint64_t>(info.st_size);
 }
 
 bool File::Resize(uint64_t size) const
 {
-    if (::ftruncate(handle_, static_cast<off_t>(size)) != 0)
+    if (::ftruncate(Descriptor(handle_), static_cast<off_t>(size)) != 0)
         return detail::Fail(false);
     return true;
 }

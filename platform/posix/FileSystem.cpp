@@ -14,18 +14,10 @@
 namespace platform {
 namespace {
 
-std::string ParentDirectory(const std::string& path)
-{
-    const auto slash = path.find_last_of(kPathSeparator);
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A rename is durable only once the directory entry itself is on disk.
 void SyncDirectoryOf(const std::string& path)
 {
-    const int fd = ::open(ParentDirectory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);

@@ -53,15 +53,20 @@ InstanceLock::InstanceLock(const std::string& name)
         detail::SetLastError(errno);
         return;
     }
-    fd_ = fd.Release();
+    handle_ = fd.Release();
 }
 
 InstanceLock::~InstanceLock()
 {
     // The file stays: removing it would let a late opener lock a file nobody
     // else can find any more.
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
+}
+
+bool InstanceLock::Owned() const
+{
+    return handle_ >= 0;
 }
 
 bool InstanceLock::Exists(const std::string& name)

@@ -9,20 +9,9 @@
 #include "platform/FileSystem.h"
 
 namespace platform {
-namespace {
-
-// A trailing separator would make the system follow a link in the last place.
-std::string WithoutTrailingSeparators(std::string path)
-{
-    while (path.size() > 1 && path.back() == kPathSeparator)
-        path.pop_back();
-    return path;
-}
-
-}  // namespace
-
 bool CreatePrivateDirectory(const std::string& directory)
 {
+    // A trailing separator would make the system follow a link in the last place.
     const std::string path = WithoutTrailingSeparators(directory);
     if (::mkdir(path.c_str(), 0700) == 0)
         return true;
@@ -146,13 +135,18 @@ PrivateFileLock::PrivateFileLock(const std::string& path)
         detail::SetLastError(errno);
         return;
     }
-    fd_ = fd.Release();
+    handle_ = fd.Release();
 }
 
 PrivateFileLock::~PrivateFileLock()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
+}
+
+bool PrivateFileLock::Held() const
+{
+    return handle_ >= 0;
 }
 
 }  // namespace platform

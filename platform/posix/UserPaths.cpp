@@ -45,8 +45,7 @@ std::string ExecutableDirectory()
     const std::string path = ExecutablePath();
     if (path.empty())
         return ".";
-    const auto slash = path.find_last_of(kPathSeparator);
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return ParentOf(path);
 }
 
 std::string DocumentsDirectory()
@@ -54,9 +53,7 @@ std::string DocumentsDirectory()
     std::string documents = DocumentsFromUserDirs();
     if (documents.empty())
         documents = JoinPath(detail::HomeDirectory(), "Documents");
-    while (documents.size() > 1 && documents.back() == kPathSeparator)
-        documents.pop_back();
-    return documents;
+    return WithoutTrailingSeparators(documents);
 }
 
 }  // namespace platform

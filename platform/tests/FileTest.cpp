@@ -7,6 +7,7 @@
 
 #include "platform/Error.h"
 #include "platform/File.h"
+#include "platform/FileContent.h"
 #include "support/TemporaryDirectory.h"
 
 using platform::File;
@@ -54,6 +55,39 @@ TEST(File, MovedHandleKeepsTheFileOpen)
     File second = std::move(first);
     EXPECT_FALSE(first.IsOpen());
     EXPECT_TRUE(second.WriteAt("x", 1, 0));
+}
+
+TEST(File, ReadsWholeFilesAndFirstLines)
+{
+    testsupport::TemporaryDirectory dir;
+    // Longer than one read, so a line ending late is still found.
+    const std::string longLine(40000, 'x');
+    const struct {
+        std::string content;
+        std::string firstLine;
+    } cases[] = {
+        {"1.0.4\r\nna\r\n", "1.0.4"},
+        {"1.0.4", "1.0.4"},
+        {"", ""},
+        {"\n\nsecond", ""},
+        {"a\rb\n", "a\rb"},
+        {std::string("nul\0inside\n", 11), std::string("nul\0inside", 10)},
+        {longLine + "\r\nrest", longLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content.substr(0, 20));
+        const std::string path = dir / "text";
+        File file = File::Open(path, File::Mode::CreateTruncate);
+        ASSERT_TRUE(file.WriteAt(c.content.data(), c.content.size(), 0));
+        file.Close();
+        EXPECT_EQ(platform::ReadWholeFile(path), c.content);
+        EXPECT_EQ(platform::ReadFirstLine(path), c.firstLine);
+    }
+
+    EXPECT_EQ(platform::ReadWholeFile(dir / "missing"), std::nullopt);
+    EXPECT_EQ(platform::LastError(), ENOENT);
+    EXPECT_EQ(platform::ReadFirstLine(dir / "missing"), std::nullopt);
+    EXPECT_EQ(platform::ReadFirstLine(dir.Path()), std::nullopt) << "a directory is no file";
 }
 
 // Downloads and saved files in the data folder (0700) must not be readable by

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/NativeHandle.h"
+
 namespace platform {
 
 namespace detail {
@@ -30,7 +32,7 @@ public:
     File& operator=(const File&) = delete;
     ~File();
 
-    bool IsOpen() const { return handle_ >= 0; }
+    bool IsOpen() const;
 
     // Reads up to `length` bytes at `offset`; fewer only at the end of the file.
     // Returns the bytes read, or -1.
@@ -50,8 +52,8 @@ public:
 private:
     // Lets the confined-path code hand out the handles it opened.
     friend struct detail::FileHandleAccess;
-    explicit File(int handle) : handle_(handle) {}
-    int handle_ = -1;
+    explicit File(NativeHandle handle) : handle_(handle) {}
+    NativeHandle handle_ = kNoNativeHandle;
 };
 
 }  // namespace platform

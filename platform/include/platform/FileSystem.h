@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Path.h"
+
 namespace platform {
 
 // Path and directory operations. Failures return false or nothing and set
 // LastError().
-
-inline constexpr char kPathSeparator = '/';
 
 bool IsAbsolutePath(const std::string& path);
 

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/NativeHandle.h"
+
 namespace platform {
 
 // A named lock, private to the user, that marks a running program ("zarn",
@@ -17,7 +19,7 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    bool Owned() const { return fd_ >= 0; }
+    bool Owned() const;
     bool AlreadyExisted() const { return alreadyExisted_; }
 
     // Whether some holder (in any process, this one included) has `name`.
@@ -33,7 +35,7 @@ public:
     static std::string Folder();
 
 private:
-    int fd_ = -1;
+    NativeHandle handle_ = kNoNativeHandle;
     bool alreadyExisted_ = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/NativeHandle.h"
+
 namespace platform {
 
 // What is the player's alone (the data folder, settings, logs: they name the
@@ -37,10 +39,10 @@ public:
     PrivateFileLock& operator=(const PrivateFileLock&) = delete;
 
     // False, LastError() set, when the file could not be opened or locked.
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const;
 
 private:
-    int fd_ = -1;
+    NativeHandle handle_ = kNoNativeHandle;
 };
 
 }  // namespace platform
