@@ -427,3 +427,46 @@ TEST_F(Transport, HttpsThroughAProxyTunnel)
     EXPECT_EQ(result.body, "tunnelled");
     EXPECT_NE(proxy.Log().find("CONNECT"), std::string::npos) << proxy.Log();
 }
+
+// One budget for every transfer of the process: two transfers together get
+// no more than the limit (a lower bound on the time, which load only makes
+// longer), waiting for the budget is not a stalled server, and lifting the
+// limit frees a transfer that is under way.
+TEST_F(Transport, ReceiveRateLimitSharesOneBudgetAndChangesWhileRunning)
+{
+    struct Unlimit {
+        ~Unlimit() { SetReceiveRateLimit(0); }
+    } unlimit;
+    NginxServer nginx(root.Path());
+    Session session(Session::Mode::Asynchronous, false);
+    Bounds bounds;
+    bounds.timeouts.receiveMs = 300;
+
+    constexpr uint64_t kRate = 2u << 20;
+    SetReceiveRateLimit(kRate);
+    EXPECT_EQ(ReceiveRateLimit(), kRate);
+    const auto begun = std::chrono::steady_clock::now();
+    auto first = std::async(std::launch::async, [&] {
+        return RunExchange(session, false, nginx.Port(), "/data/big.bin", {}, 65536, bounds);
+    });
+    const Exchange second = RunExchange(session, false, nginx.Port(), "/data/big.bin", {}, 65536, bounds);
+    const Exchange firstResult = first.get();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    for (const Exchange* result : {&firstResult, &second}) {
+        EXPECT_EQ(result->error, 0);
+        EXPECT_TRUE(result->body == content);
+    }
+    // Both bodies, less the starting burst and a chunk of debt each.
+    const double least = (2.0 * static_cast<double>(content.size()) - (3u << 19)) / kRate;
+    EXPECT_GE(seconds, least);
+
+    SetReceiveRateLimit(16 * 1024);
+    auto slow = std::async(std::launch::async, [&] {
+        return RunExchange(session, false, nginx.Port(), "/data/big.bin", {}, 65536);
+    });
+    EXPECT_EQ(slow.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    SetReceiveRateLimit(0);
+    const Exchange freed = slow.get();  // at the old limit it would take minutes
+    EXPECT_EQ(freed.error, 0);
+    EXPECT_TRUE(freed.body == content);
+}

@@ -11,6 +11,7 @@
 #include "ListDownloadCommand.h"
 #include "LoginCommand.h"
 #include "PatchCommand.h"
+#include "RateLimitOption.h"
 #include "RunCommand.h"
 #include "SettingsCommand.h"
 
@@ -25,19 +26,20 @@ struct Command {
     const char* summary;
     size_t argumentCount;  // kOptions: the command reads its own options
     int (*run)(const Arguments&);
+    bool limitsRate = false;  // takes --limit-rate BYTES[K|M]
 };
 
 const Command kCommands[] = {
-    {"fetch", "URL FILE", "download URL into FILE and print its MD5",
-     2, [](const Arguments& a) { return zarntool::RunFetch(a[0], a[1]); }},
+    {"fetch", "[--limit-rate BYTES[K|M]] URL FILE", "download URL into FILE and print its MD5",
+     2, [](const Arguments& a) { return zarntool::RunFetch(a[0], a[1]); }, true},
     {"json", "FILE",
      "read FILE as the launcher reads the authentication service's answers and print it\n"
      "      on one line; a fault is shown with its line, column and offset, counted from 0",
      1, [](const Arguments& a) { return zarntool::RunJson(a[0]); }},
-    {"list-download", "LIST_URL LIST_PATH BASE_URL DIR",
+    {"list-download", "[--limit-rate BYTES[K|M]] LIST_URL LIST_PATH BASE_URL DIR",
      "fetch the list at LIST_URL into LIST_PATH, then download from BASE_URL\n"
      "      into DIR every listed file that is missing or differs",
-     4, [](const Arguments& a) { return zarntool::RunListDownload(a[0], a[1], a[2], a[3]); }},
+     4, [](const Arguments& a) { return zarntool::RunListDownload(a[0], a[1], a[2], a[3]); }, true},
     {"login", "URL ACCOUNT",
      "log in to the authentication service at base URL (e.g. https://HOST/auth/v1/) as\n"
      "      ACCOUNT with the password from the first line of standard input; prints the\n"
@@ -46,8 +48,9 @@ const Command kCommands[] = {
     {"patch", "--patch-url URL --master-url URL --dir DIR [--list NAME] [--threads N]\n"
               "      [--check-threads N] [--segments N] [--split-size BYTES] [--retries N]\n"
               "      [--timeout MS] [--full] [--second-dir DIR] [--timings]",
-     "bring DIR up to the patch list with the patch engine; exits with its result code",
-     kOptions, [](const Arguments& a) { return zarntool::RunPatch(a); }},
+     "bring DIR up to the patch list with the patch engine; exits with its result code;\n"
+     "      --limit-rate BYTES[K|M] caps the download rate",
+     kOptions, [](const Arguments& a) { return zarntool::RunPatch(a); }, true},
     {"run", "[--runner system|custom=DIR|proton=DIR] [--prefix DIR] [--data-dir DIR] [--dir DIR]\n"
             "      PROGRAM [COMMAND LINE]",
      "start PROGRAM as the launcher starts the game (a Windows program through Wine or\n"
@@ -90,12 +93,14 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     const std::string name = argv[1];
-    const Arguments arguments(argv + 2, argv + argc);
+    Arguments arguments(argv + 2, argv + argc);
     if (AsksForHelp({name}))
         return Usage();
     for (const Command& command : kCommands) {
         if (name != command.name)
             continue;
+        if (command.limitsRate && !zarntool::TakeRateLimit(command.name, arguments))
+            return zarntool::kExitUsage;
         const bool countWrong = command.argumentCount != kOptions && arguments.size() != command.argumentCount;
         if (countWrong || AsksForHelp(arguments)) {
             std::fprintf(stderr, "zarntool %s: expected %s\n\n", command.name, command.arguments);

@@ -63,6 +63,13 @@ struct Notification {
 
 using Callback = std::function<void(const Notification&)>;
 
+// The most bytes per second that the response bodies of every request of the
+// process receive together, shared out in turn among the transfers under way;
+// 0 lifts the limit. Takes effect at once, also for running transfers.
+// Thread-safe.
+void SetReceiveRateLimit(uint64_t bytesPerSecond);
+uint64_t ReceiveRateLimit();
+
 namespace detail {
 class SessionCore;
 class RequestCore;

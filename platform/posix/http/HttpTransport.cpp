@@ -3,6 +3,7 @@
 #include "../ErrorState.h"
 #include "RequestCore.h"
 #include "SessionCore.h"
+#include "TransportRuntime.h"
 #include "platform/HttpErrors.h"
 
 namespace platform::http {
@@ -33,6 +34,16 @@ bool Await(detail::RequestCore& core, Event expected, uint64_t* bytes)
 }
 
 }  // namespace
+
+void SetReceiveRateLimit(uint64_t bytesPerSecond)
+{
+    detail::TransportRuntime::Instance().SetRateLimit(bytesPerSecond);
+}
+
+uint64_t ReceiveRateLimit()
+{
+    return detail::TransportRuntime::Instance().RateLimit();
+}
 
 Session::Session(Mode mode, bool useSystemProxy)
     : core_(std::make_shared<detail::SessionCore>(mode, useSystemProxy))

@@ -341,6 +341,21 @@ void RequestCore::ResumeIfDrained()
     if (!paused_ || !inMulti_ || Available() >= kPendingLimit / 2)
         return;
     paused_ = false;
+    if (throttled_)
+        return;  // the budget resumes it
+    RestartProgressWindow();
+    curl_easy_pause(easy_, CURLPAUSE_CONT);
+}
+
+void RequestCore::ResumeFromThrottle()
+{
+    if (!throttled_)
+        return;
+    throttled_ = false;
+    if (!inMulti_ || paused_)
+        return;
+    turn_ = true;
+    // Time spent waiting for the budget is no fault of the server.
     RestartProgressWindow();
     curl_easy_pause(easy_, CURLPAUSE_CONT);
 }
@@ -408,7 +423,7 @@ RequestCore::Clock::time_point RequestCore::Deadline() const
         deadline = begunAt_ + std::chrono::milliseconds(timeouts_.totalMs);
     // A paused transfer waits for its reader, not for the server.
     const int limit = uploadDone_ ? timeouts_.receiveMs : timeouts_.sendMs;
-    if (connected_ && !paused_ && limit > 0)
+    if (connected_ && !paused_ && !throttled_ && limit > 0)
         deadline = std::min(deadline, progressWindowStart_ + std::chrono::milliseconds(limit));
     return deadline;
 }
@@ -455,6 +470,16 @@ size_t RequestCore::OnWrite(char* data, size_t size, size_t count, void* self)
                                 request->pending_.begin() + static_cast<std::ptrdiff_t>(request->pendingOffset_));
         request->pendingOffset_ = 0;
     }
+    // Still waiting for its turn at the budget.
+    if (request->throttled_)
+        return CURL_WRITEFUNC_PAUSE;
+    auto& runtime = TransportRuntime::Instance();
+    // A transfer resumed by the budget takes its held chunk on that turn.
+    if (!std::exchange(request->turn_, false) && !runtime.MayReceive(request->shared_from_this())) {
+        request->throttled_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    runtime.Received(n);
     request->bodyReceived_ += n;
     if (request->ExceedsBodyLimit(request->bodyReceived_)) {
         request->overLimit_ = true;

@@ -51,6 +51,8 @@ public:
     // Event thread.
     void OnTransferDone(CURLcode result);
     void OnTick(Clock::time_point now);
+    // The shared receive budget has room again.
+    void ResumeFromThrottle();
     // When the transfer ends for lack of progress or by its overall time-out.
     Clock::time_point Deadline() const;
 
@@ -106,7 +108,9 @@ private:
     bool finished_ = false;
     int error_ = 0;
     bool dirty_ = false;
-    bool paused_ = false;
+    bool paused_ = false;     // for the reader to catch up
+    bool throttled_ = false;  // for the process's receive budget
+    bool turn_ = false;       // resumed by the budget, not yet received
     bool connected_ = false;
     bool uploadDone_ = false;
     curl_off_t lastUploaded_ = 0;

@@ -45,6 +45,7 @@ TransportRuntime::~TransportRuntime()
     // Releasing the transfers still running may end their sessions too, which
     // queues more clean-up, so run the queue until it stays empty.
     RunCommands();
+    throttled_.clear();
     for (auto& [easy, request] : active_)
         curl_multi_remove_handle(multi_, easy);
     active_.clear();
@@ -71,6 +72,36 @@ void TransportRuntime::Schedule(std::shared_ptr<RequestCore> request)
         deliveries_.push_back(std::move(request));
     }
     deliveryReady_.notify_one();
+}
+
+void TransportRuntime::SetRateLimit(uint64_t bytesPerSecond)
+{
+    rateLimit_ = bytesPerSecond;
+    Post([this, bytesPerSecond] {
+        bucket_.SetRate(bytesPerSecond, RequestCore::Clock::now());
+        ResumeThrottled();
+    });
+}
+
+bool TransportRuntime::MayReceive(const std::shared_ptr<RequestCore>& request)
+{
+    // Those already waiting go first, so that no transfer starves.
+    if (throttled_.empty() && bucket_.MayTake(RequestCore::Clock::now()))
+        return true;
+    throttled_.push_back(request);
+    return false;
+}
+
+void TransportRuntime::ResumeThrottled()
+{
+    // A resumed transfer is handed its held data at once and takes from the
+    // budget (or waits again at the back of the line).
+    const auto now = RequestCore::Clock::now();
+    for (size_t turns = throttled_.size(); turns > 0 && !throttled_.empty() && bucket_.MayTake(now); --turns) {
+        std::shared_ptr<RequestCore> request = std::move(throttled_.front());
+        throttled_.pop_front();
+        request->ResumeFromThrottle();
+    }
 }
 
 bool TransportRuntime::Add(const std::shared_ptr<RequestCore>& request, CURL* easy)
@@ -131,6 +162,10 @@ long TransportRuntime::NextWakeMs()
     if (curlWait >= 0)
         wait = std::min(wait, curlWait);
     const auto now = RequestCore::Clock::now();
+    if (!throttled_.empty()) {
+        const auto refill = std::chrono::ceil<std::chrono::milliseconds>(bucket_.WaitTime(now)).count();
+        wait = std::min<long>(wait, static_cast<long>(refill));
+    }
     for (auto& [easy, request] : active_) {
         const auto deadline = request->Deadline();
         if (deadline == RequestCore::Clock::time_point::max())
@@ -153,6 +188,7 @@ void TransportRuntime::EventLoop()
         int running = 0;
         curl_multi_perform(multi_, &running);
         CollectFinishedTransfers();
+        ResumeThrottled();
 
         // Serve new data and enforce idle time-outs; a request may leave
         // active_ while being served, so work on a snapshot.

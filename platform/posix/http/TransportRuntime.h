@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -10,6 +11,8 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "TokenBucket.h"
 
 namespace platform::http::detail {
 
@@ -29,10 +32,18 @@ public:
     // Thread-safe.
     void Schedule(std::shared_ptr<RequestCore> request);
 
+    // The receive limit of the whole process; 0: none. Thread-safe.
+    void SetRateLimit(uint64_t bytesPerSecond);
+    uint64_t RateLimit() const { return rateLimit_.load(); }
+
     // Event thread only.
     CURLM* Multi() const { return multi_; }
     bool Add(const std::shared_ptr<RequestCore>& request, CURL* easy);
     void Remove(CURL* easy);
+    // Whether a transfer may receive a chunk now; when not, it pauses and
+    // `request` is resumed, in turn with the others, once the budget allows.
+    bool MayReceive(const std::shared_ptr<RequestCore>& request);
+    void Received(uint64_t bytes) { bucket_.Take(bytes); }
 
 private:
     TransportRuntime();
@@ -43,6 +54,7 @@ private:
     void RunCommands();
     bool HasCommands();
     void CollectFinishedTransfers();
+    void ResumeThrottled();
     long NextWakeMs();
 
     CURLM* multi_ = nullptr;
@@ -58,6 +70,11 @@ private:
 
     // Event thread only: the transfers in the multi handle.
     std::unordered_map<CURL*, std::shared_ptr<RequestCore>> active_;
+    // Event thread only: the shared receive budget and the transfers waiting
+    // for it, first come first served.
+    TokenBucket bucket_;
+    std::deque<std::shared_ptr<RequestCore>> throttled_;
+    std::atomic<uint64_t> rateLimit_{0};
 
     std::thread eventThread_;
     std::vector<std::thread> callbackThreads_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -68,6 +69,33 @@ TEST_F(ZarnTool, FetchWritesTheFileAndPrintsItsDigest)
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, Md5(big) + "\n");
     EXPECT_TRUE(ReadWholeFile(target / "sub/big.bin") == big);
+}
+
+// The cap holds the whole download back (a lower bound on its time, which a
+// loaded machine only makes longer) and the file still arrives whole; K and
+// M count in 1024s, as curl's option does.
+TEST_F(ZarnTool, LimitRateCapsTheDownloadAndRefusesWhatIsNotARate)
+{
+    server.WriteFile("files/big.bin", big);
+    NginxServer nginx(server.Path());
+    const auto begun = std::chrono::steady_clock::now();
+    const auto result = Tool({"fetch", "--limit-rate", "2M", nginx.Url("files/big.bin"), target / "big.bin"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, Md5(big) + "\n");
+    // 5 MiB at 2 MiB/s, less the starting burst and a chunk of debt.
+    EXPECT_GE(seconds, 1.5);
+
+    for (const std::string value : {"0", "abc", "5G", "1.5M", "-3", "M", ""}) {
+        for (const char* command : {"fetch", "list-download", "patch"}) {
+            const auto refused = Tool({command, "--limit-rate", value, "a", "b"});
+            EXPECT_EQ(refused.exitCode, 2) << command << " " << value;
+            EXPECT_NE(refused.err.find("--limit-rate needs BYTES[K|M]"), std::string::npos) << refused.err;
+        }
+    }
+    const auto missing = Tool({"patch", "--dir", "x", "--limit-rate"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("--limit-rate needs a value"), std::string::npos) << missing.err;
 }
 
 TEST_F(ZarnTool, FetchFailuresSayWhatWentWrong)
