@@ -143,3 +143,30 @@ function(zarn_fuzzer name)
     zarn_warnings(${name})
     add_dependencies(fuzzers ${name})
 endfunction()
+
+# zarn_windows_program(name OUTPUT file SOURCES ... [LIBRARIES ...] [ALL]):
+# a small Windows console program in C, built from source with mingw-w64
+# (static, wide-character main) into `file` by the custom target `name`.
+# Without mingw-w64 it says so and makes no target: check if(TARGET name).
+function(zarn_windows_program name)
+    cmake_parse_arguments(ARG "ALL" "OUTPUT" "SOURCES;LIBRARIES" ${ARGN})
+    find_program(ZARN_MINGW_GCC x86_64-w64-mingw32-gcc)
+    if(NOT ZARN_MINGW_GCC)
+        message(NOTICE "mingw-w64 is not installed (gcc-mingw-w64-x86-64, see scripts/setup.sh): "
+                       "the Windows program ${name} is not built")
+        return()
+    endif()
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    list(TRANSFORM ARG_LIBRARIES PREPEND -l)
+    add_custom_command(OUTPUT ${ARG_OUTPUT}
+        COMMAND ${ZARN_MINGW_GCC} -municode -static -O2 -Wall -Wextra -Werror -o ${ARG_OUTPUT}
+                ${ARG_SOURCES} ${ARG_LIBRARIES}
+        DEPENDS ${ARG_SOURCES}
+        COMMENT "Building the Windows program ${name}"
+        VERBATIM)
+    set(all)
+    if(ARG_ALL)
+        set(all ALL)
+    endif()
+    add_custom_target(${name} ${all} DEPENDS ${ARG_OUTPUT})
+endfunction()

@@ -8,7 +8,10 @@
 #   - an install directory pointing at both (zarnlauncher_config.txt,
 #     zarn_deployment.txt) that is behind the server, so the first start
 #     updates it, with stand-ins for the game (zarn.exe) and the cloud client
-#     (zarncloud.exe), and the launcher's programs copied in beside it.
+#     (zarncloud.exe), and the launcher's programs copied in beside it. The
+#     stand-ins are Windows programs, which the launcher starts through Wine,
+#     when Wine is installed and the build made them (mingw-w64); else Linux
+#     programs.
 # Home, XDG folders and the trusted CA (ZARN_CA_FILE) all live in the demo
 # folder, which is made afresh on every run. The servers stop when the
 # launcher and every program it started from the install directory have ended.
@@ -63,6 +66,7 @@ fi
 authdemo=$build/tools/demo/zarnauthdemo
 generator=$build/tools/demo/zarndemogen
 fakegame=$build/tools/demo/zarnfakegame
+fakegame_windows=$build/tools/demo/zarnfakegame-windows.exe
 zarntool=$build/tools/zarntool
 launcher=$build/launcher/zarnlauncher
 for program in "$authdemo" "$generator" "$fakegame" "$zarntool"; do
@@ -71,6 +75,9 @@ done
 command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || die "nginx is missing; run scripts/setup.sh"
 command -v openssl >/dev/null || die "openssl is missing; run scripts/setup.sh"
 nginx_program=$(command -v nginx || echo /usr/sbin/nginx)
+
+# Wine as the launcher finds it by default.
+wine=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } || command -v wine || true)
 
 rm -rf "$demo"
 mkdir -p "$demo"/{ca,server,nginx,logs,install,home/Documents,runtime}
@@ -201,9 +208,13 @@ write_install() {
     local edition=()
     [ "$overseas" -eq 1 ] && edition=(--overseas)
     "$generator" install "$install" "$server_host" "$auth_host" "$page_host" "${edition[@]}"
-    cp "$fakegame" "$install/zarn.exe"
+    local game=$fakegame
+    if [ -n "$wine" ] && [ -f "$fakegame_windows" ]; then
+        game=$fakegame_windows
+    fi
+    cp "$game" "$install/zarn.exe"
     # The same stand-in, by this name, plays the cloud client.
-    cp "$fakegame" "$install/zarncloud.exe"
+    cp "$game" "$install/zarncloud.exe"
     for program in "$launcher" "$build/launcher/zarnlauncher_na.dll" "$build/launcher/zarnpredownload_na.dll" \
             "$build/download/zarndownload" "$build/launcher/zarnsysreport"; do
         [ -e "$program" ] && cp "$program" "$install/"
@@ -264,6 +275,16 @@ say "LINE and Twitter log in through stand-in pages at ${auth_url}auth?idp=line_
 say "launcher page at https://$page_host/vur/01/ (overseas: /launcher)"
 say "install directory $demo/install"
 say "once the game is up to date, Start offers the pre-download of the next version (patch_prod/patches_precede/)"
+if [ -z "$wine" ]; then
+    say "Wine is not installed (scripts/setup.sh installs it): the game and the cloud client are Linux stand-ins"
+elif [ ! -f "$fakegame_windows" ]; then
+    say "this build has no Windows stand-in (mingw-w64 was missing): the game and the cloud client are Linux stand-ins"
+else
+    data=$demo/home/Documents/ORMA/ZARNORBIT
+    [ "$overseas" -eq 0 ] || data=${data}_NA
+    say "the game and the cloud client are Windows programs that start through Wine ($wine; the first start" \
+        "sets up its prefix, which takes a while); Wine's output goes to $data/wine.log"
+fi
 
 if [ "$servers_only" -eq 1 ]; then
     say "servers are up ($demo/servers.env); stop them with Ctrl+C"
@@ -281,11 +302,19 @@ if [ ! -x "$demo/install/zarnlauncher" ]; then
 fi
 # Names of the programs running from the install directory: what the launcher
 # started (the game, the pre-download program, the cloud client) outlives it.
+# A Windows program runs as Wine, with its own path as the first argument.
 programs_from_install() {
-    local process exe
+    local process exe first
     for process in /proc/[0-9]*; do
         exe=$(readlink "$process/exe" 2>/dev/null) || continue
-        case $exe in "$demo/install/"*) basename "$exe" ;; esac
+        case $exe in
+            "$demo/install/"*) basename "$exe" ;;
+            */wine64 | */wine | */wine64-preloader | */wine-preloader)
+                first=
+                IFS= read -r -d '' first <"$process/cmdline" 2>/dev/null || true
+                case $first in "$demo/install/"*) basename "$first" ;; esac
+                ;;
+        esac
     done | sort -u | tr '\n' ' '
 }
 

@@ -20,6 +20,7 @@
 #include "support/Eventually.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WineTestPrefix.h"
 
 using platform::RunnerSettings;
 using testsupport::Eventually;
@@ -27,9 +28,6 @@ using testsupport::ReadWholeFile;
 using testsupport::TemporaryDirectory;
 
 namespace {
-
-// Each run is bounded, so a Wine that hangs cannot hold the suite.
-constexpr const char* kBoundedRun = "timeout -k 5 60 %command%";
 
 std::string WindowsPath(const std::string& path)
 {
@@ -60,28 +58,14 @@ protected:
             skipReason_ = "mingw-w64 is not installed (gcc-mingw-w64-x86-64, see scripts/setup.sh)";
             return;
         }
-        platform::RunnerCommand command;
-        if (platform::BuildRunnerCommand(Settings(), "probe.exe", {}, &command) != 0) {
-            skipReason_ = "Wine is not installed (wine and wine64, see scripts/setup.sh)";
-            return;
-        }
-        if (!platform::PrefixReady(Settings())) {
-            int exitCode = -1;
-            const int error = platform::CreatePrefix(Settings(), &exitCode);
-            ASSERT_EQ(error, 0) << platform::RunnerErrorText(error) << ", exit code " << exitCode << ", log "
-                                << Settings().logFile;
-        }
+        skipReason_ = testsupport::PrepareWinePrefix(Settings());
     }
 
     static void TearDownTestSuite()
     {
-        if (!skipReason_.empty())
-            return;
         // The wineserver outlives the programs for a while; it goes with us.
-        const std::string wineserver = platform::FindProgram("wineserver");
-        if (!wineserver.empty())
-            testsupport::ChildProcess::Run({"env", "WINEPREFIX=" + Settings().prefix, wineserver, "-k"},
-                                           std::chrono::seconds(30));
+        if (skipReason_.empty())
+            testsupport::StopWinePrefix(Settings());
     }
 
     void SetUp() override
@@ -90,14 +74,7 @@ protected:
             GTEST_SKIP() << skipReason_;
     }
 
-    static RunnerSettings Settings()
-    {
-        RunnerSettings settings;
-        settings.prefix = ZARN_WINE_TEST_PREFIX;
-        settings.logFile = std::string(ZARN_WINE_TEST_PREFIX) + ".log";
-        settings.launchTemplate = kBoundedRun;
-        return settings;
-    }
+    static RunnerSettings Settings() { return testsupport::WineTestSettings(ZARN_WINE_TEST_PREFIX); }
 
     // The argument dump as `name` in `folder`.
     static std::string InstallDump(const std::string& folder, const std::string& name)

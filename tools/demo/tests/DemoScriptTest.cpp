@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "patch/PatchList.h"
+#include "platform/FileSystem.h"
+#include "platform/Runner.h"
 #include "support/ChildProcess.h"
 #include "support/Eventually.h"
 #include "support/ScopedEnvironment.h"
@@ -116,9 +118,18 @@ TEST_F(DemoScript, ServesTheManagementFileAndAPatchListWhoseFilesMatchIt)
     }
     EXPECT_EQ(checkedBySource.size(), 2u) << "the list uses both bases";
 
+    // The Windows stand-ins where the launcher finds Wine, so the demo shows
+    // the start through it; else the Linux ones.
+    platform::RunnerCommand wine;
+    const bool throughWine = platform::FileExists(ZARNFAKEGAME_WINDOWS_PATH) &&
+                             platform::BuildRunnerCommand({}, "zarn.exe", {}, &wine) == 0;
+    const std::string standIn = ReadWholeFile(throughWine ? ZARNFAKEGAME_WINDOWS_PATH : ZARNFAKEGAME_PATH);
     const std::string install = servers["INSTALL_DIR"];
-    EXPECT_EQ(ReadWholeFile(install + "/zarn.exe"), ReadWholeFile(ZARNFAKEGAME_PATH));
-    EXPECT_EQ(ReadWholeFile(install + "/zarncloud.exe"), ReadWholeFile(ZARNFAKEGAME_PATH));
+    EXPECT_EQ(ReadWholeFile(install + "/zarn.exe"), standIn);
+    EXPECT_EQ(ReadWholeFile(install + "/zarncloud.exe"), standIn);
+    EXPECT_NE(ReadWholeFile(output).find(throughWine ? "start through Wine" : "are Linux stand-ins"),
+              std::string::npos)
+        << ReadWholeFile(output);
     EXPECT_NE(ReadWholeFile(install + "/zarnlauncher_config.txt").find("PatchServerHostName=" + patchUrl + "\n"),
               std::string::npos);
     std::string authHost = servers["AUTH_URL"].substr(std::string("https://").size());
@@ -199,6 +210,9 @@ TEST(DemoScriptRun, ServersOutliveTheLauncherWhileItsProgramsRun)
     })) << ReadWholeFile(output);
     ASSERT_TRUE(script.Running()) << ReadWholeFile(output);
     EXPECT_EQ(ReadWholeFile(directory / "demo/install/launcher-ran"), "started\n");
+    // A build without the Windows stand-in installs the Linux one.
+    EXPECT_EQ(ReadWholeFile(directory / "demo/install/zarn.exe"), ReadWholeFile(ZARNFAKEGAME_PATH));
+    EXPECT_NE(ReadWholeFile(output).find("are Linux stand-ins"), std::string::npos) << ReadWholeFile(output);
 
     std::map<std::string, std::string> servers;
     std::ifstream file(directory / "demo/servers.env");
