@@ -3,6 +3,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/FileSystem.h"
+#include "platform/LocalTime.h"
 #include "platform/PrivateFiles.h"
 
 namespace {
@@ -36,9 +38,7 @@ std::string OneLine(const std::string& text)
 
 std::string LocalTime()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = platform::LocalTime(std::time(nullptr));
     char text[32];
     return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local));
 }
@@ -55,7 +55,7 @@ LoggingUi::LoggingUi(LauncherUi& inner, DirectorySource directory) : inner_(inne
 std::string LoggingUi::Path() const
 {
     const std::string directory = directory_ ? directory_() : std::string();
-    return directory.empty() ? std::string() : (std::filesystem::path(directory) / kFileName).string();
+    return directory.empty() ? std::string() : platform::JoinPath(directory, kFileName);
 }
 
 void LoggingUi::Append(const char* kind, const Message& message)
