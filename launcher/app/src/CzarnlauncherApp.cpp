@@ -40,13 +40,6 @@ constexpr const char* kForeignInstallMarker = "ZivEvuv.dat";
 constexpr const char* kUpdaterProgram = "zarnupdater.exe";
 constexpr const char* kLauncherListFile = "launcherlist.txt";
 
-std::string WithSeparator(std::string directory)
-{
-    if (directory.empty() || directory.back() != platform::kPathSeparator)
-        directory += platform::kPathSeparator;
-    return directory;
-}
-
 // The lock could not be taken, yet no launcher holds it: its folder is made
 // by someone else, open to others or no folder at all. "Already running"
 // would send the player looking for a launcher that is not there.
@@ -92,7 +85,7 @@ std::string CzarnlauncherApp::GetModulePath() const
         paths_.launcherDirectory.empty() ? platform::ExecutableDirectory() : paths_.launcherDirectory;
     if (directory.empty())
         FatalSystemError("CzarnlauncherApp::GetModulePath/GetModuleFileName");
-    return WithSeparator(directory);
+    return platform::WithTrailingSeparator(directory);
 }
 
 std::string CzarnlauncherApp::GetDocumentPath() const
@@ -110,7 +103,7 @@ std::string CzarnlauncherApp::GetDocumentPath() const
         else
             folder = "ORMA/ZARNORBIT_NA/";
     }
-    return WithSeparator(documents) + folder;
+    return platform::WithTrailingSeparator(documents) + folder;
 }
 
 std::string CzarnlauncherApp::ExecutablePath() const
@@ -124,7 +117,7 @@ std::string CzarnlauncherApp::ExecutablePath() const
 std::string CzarnlauncherApp::OwnLockName() const
 {
     const std::string path = ExecutablePath();
-    std::string name = path.substr(path.find_last_of(platform::kPathSeparator) + 1);
+    std::string name = platform::FileNameOf(path);
     constexpr std::string_view kExtension = ".exe";
     if (name.size() > kExtension.size() && name.ends_with(kExtension))
         name.resize(name.size() - kExtension.size());

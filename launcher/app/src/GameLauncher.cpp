@@ -2,13 +2,13 @@
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <thread>
 
 #include "app/Configuration.h"
 #include "host/LauncherUi.h"
 #include "host/TableMessage.h"
 #include "platform/CommandLine.h"
+#include "platform/FileContent.h"
 #include "platform/FileSystem.h"
 #include "platform/InstanceLock.h"
 #include "platform/Process.h"
@@ -37,12 +37,7 @@ std::string QuotedArgument(const std::string& value)
 
 std::string FirstLine(const std::string& path)
 {
-    std::ifstream file(path);
-    std::string line;
-    std::getline(file, line);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
+    return platform::ReadFirstLine(path).value_or(std::string());
 }
 
 }  // namespace

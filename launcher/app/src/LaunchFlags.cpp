@@ -1,9 +1,11 @@
 #include "app/LaunchFlags.h"
 
-#include <fstream>
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
+#include "host/TextLines.h"
+#include "platform/FileContent.h"
 #include "platform/FileSystem.h"
 
 std::vector<std::string> SplitAtSingleSpaces(const std::string& commandLine)
@@ -49,16 +51,10 @@ void ApplySwitches(const std::string& commandLine, LaunchFlags& flags)
 
 bool EditionFileSelectsOverseas(const std::string& path)
 {
-    std::ifstream file(path);
-    std::string line;
-    while (std::getline(file, line)) {
-        // Written on Windows, the file may end its lines with CR LF.
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line == "na")
-            return true;
-    }
-    return false;
+    // Written on Windows, the file may end its lines with CR LF.
+    const std::string content = platform::ReadWholeFile(path).value_or(std::string());
+    const auto lines = SplitLines(content);
+    return std::find(lines.begin(), lines.end(), "na") != lines.end();
 }
 
 void ApplyEditionFiles(const std::string& launcherDirectory, LaunchFlags& flags)

@@ -98,7 +98,7 @@ std::string WindowsProgramStart::RunnerMessage(int error, int exitCode, const pl
 bool WindowsProgramStart::PrepareFor(const std::string& program, const platform::RunnerSettings& settings) const
 {
     // A program the system starts itself, or one it refuses, needs no prefix.
-    if (program.find(platform::kPathSeparator) == std::string::npos ||
+    if (!platform::HasDirectoryPart(program) ||
         platform::DetectExecutableKind(program) != platform::ExecutableKind::Windows || platform::PrefixReady(settings))
         return true;
     // No window about a long first start when there is nothing to start it with.
@@ -170,7 +170,7 @@ WindowsProgramStart::Result WindowsProgramStart::StartCommandLine(const std::str
     if (!words.empty()) {
         const std::string& name = words.front();
         const std::string program =
-            name.find(platform::kPathSeparator) == std::string::npos ? platform::JoinPath(programDirectory, name) : name;
+            platform::HasDirectoryPart(name) ? name : platform::JoinPath(programDirectory, name);
         if (!PrepareFor(program, settings))
             return Result::Reported;
     }

@@ -58,8 +58,7 @@ std::string InstalledName(const PatchEntry& entry)
 
 std::string FolderOf(const std::string& name)
 {
-    const auto slash = name.find_last_of(platform::kPathSeparator);
-    return slash == std::string::npos ? std::string() : name.substr(0, slash);
+    return platform::DirectoryOf(name);
 }
 
 std::string TemporaryPath(const std::string& baseDirectory, const PatchEntry& entry)

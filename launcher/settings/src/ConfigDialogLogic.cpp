@@ -1,7 +1,6 @@
 #include "settings/ConfigDialogLogic.h"
 
-#include <filesystem>
-#include <system_error>
+#include "platform/FileSystem.h"
 
 using namespace SettingKeys;
 
@@ -22,8 +21,8 @@ void ConfigDialogLogic::ForgetVersionIfDownloadChanged()
 {
     if (settings_.ReadInt(kDataDownload) == downloadChoiceAtOpen_)
         return;
-    std::error_code ignored;  // an absent file is what we want anyway
-    std::filesystem::remove(settings_.DataDirectory() + kVersionFileName, ignored);
+    // An absent file is what we want anyway.
+    platform::RemoveFile(settings_.DataDirectory() + kVersionFileName);
 }
 
 void ConfigDialogLogic::Save()

@@ -26,24 +26,6 @@ constexpr int kResetPreset = 3;
 constexpr const char* kDrawPrefix = "Ini.Config.Draw.";
 constexpr const char* kIntelFileName = "user_intel.zarn";
 
-std::string WithSlash(std::string directory)
-{
-    if (!directory.empty() && directory.back() != platform::kPathSeparator)
-        directory += platform::kPathSeparator;
-    return directory;
-}
-
-std::string ParentOf(const std::string& directory)
-{
-    const size_t end = directory.find_last_not_of(platform::kPathSeparator);
-    if (end == std::string::npos)
-        return directory;
-    const size_t slash = directory.rfind(platform::kPathSeparator, end);
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string(1, platform::kPathSeparator) : directory.substr(0, slash);
-}
-
 // A plain value of the table (boolean, number or string), to be put back
 // exactly as it was.
 class RememberedValue {
@@ -116,8 +98,8 @@ KelSetting::~KelSetting() = default;
 
 void KelSetting::SetDirectories(std::string launcherDirectory, std::string dataDirectory)
 {
-    launcherDirectory_ = WithSlash(std::move(launcherDirectory));
-    dataDirectory_ = WithSlash(std::move(dataDirectory));
+    launcherDirectory_ = platform::WithTrailingSeparator(std::move(launcherDirectory));
+    dataDirectory_ = platform::WithTrailingSeparator(std::move(dataDirectory));
 }
 
 void KelSetting::SetCredentialStore(std::shared_ptr<CredentialStore> store)
@@ -155,7 +137,7 @@ bool KelSetting::CanUseDataFolder() const
 // The data folder is created when missing, but not its parents.
 bool KelSetting::DataFolderReachable() const
 {
-    return platform::DirectoryExists(dataDirectory_) || platform::DirectoryExists(ParentOf(dataDirectory_));
+    return platform::DirectoryExists(dataDirectory_) || platform::DirectoryExists(platform::ParentOf(dataDirectory_));
 }
 
 void KelSetting::LoadSettings()

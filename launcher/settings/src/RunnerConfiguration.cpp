@@ -41,13 +41,6 @@ uint32_t ValueOf(platform::RunnerKind kind)
     return 0;
 }
 
-std::string WithoutTrailingSeparators(std::string path)
-{
-    while (path.size() > 1 && path.back() == platform::kPathSeparator)
-        path.pop_back();
-    return path;
-}
-
 }  // namespace
 
 platform::RunnerSettings LoadRunnerSettings(const std::string& launcherDirectory, const std::string& dataDirectory)
@@ -83,9 +76,8 @@ bool SaveRunnerSettings(const platform::RunnerSettings& settings)
 
 std::string PrefixFolder(const std::string& launcherDirectory, const std::string& dataDirectory)
 {
-    const std::string installation = WithoutTrailingSeparators(launcherDirectory);
-    const size_t slash = installation.rfind(platform::kPathSeparator);
-    std::string name = slash == std::string::npos ? installation : installation.substr(slash + 1);
+    const std::string installation = platform::WithoutTrailingSeparators(launcherDirectory);
+    std::string name = platform::FileNameOf(installation);
     if (name.empty())
         name = "root";
     const uint32_t crc = Mirev::Crypt::Crc32::Compute(installation.data(), installation.size());

@@ -34,12 +34,6 @@ bool EndsWithPat(const std::string& name)
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".pat") == 0;
 }
 
-std::string DirectoryOf(const std::string& path)
-{
-    const auto slash = path.find_last_of(platform::kPathSeparator);
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 // Copies root/from to root/to through a temporary name, never following a
 // link on either side; `to` appears only when `check` accepts the copy.
 template <class Check>
@@ -49,7 +43,7 @@ bool CopyBeneath(const std::string& sourceRoot, const std::string& from, const s
     platform::File source = platform::OpenBeneath(sourceRoot, from, platform::File::Mode::ReadExisting);
     if (!source.IsOpen())
         return false;
-    const std::string folder = DirectoryOf(to);
+    const std::string folder = platform::DirectoryOf(to);
     if (!folder.empty() && !platform::CreateDirectoriesBeneath(root, folder))
         return false;
     const std::string temporary = platform::TemporaryNameFor(to);
@@ -197,7 +191,7 @@ bool HttpPatchManager::Start()
     listWriter_->SetUrlAndPath(listUrl_, localListPath_);
     listWriter_->SetBodyLimit(kMaxListBytes);
     listWriter_->SetDeadline(kListDeadlineMs);
-    platform::RemoveStaleTemporaryFiles(DirectoryOf(localListPath_), "");
+    platform::RemoveStaleTemporaryFiles(platform::DirectoryOf(localListPath_), "");
     listWriter_->SetCallback(Algorithm::Bind(&HttpPatchManager::OnListEvent, this));
     return listWriter_->Start();
 }
@@ -275,7 +269,7 @@ void HttpPatchManager::RemoveLeftovers() const
 {
     std::set<std::string> folders{""};
     for (const auto& [name, entry] : entries_)
-        folders.insert(DirectoryOf(entry.relativePath));
+        folders.insert(platform::DirectoryOf(entry.relativePath));
     for (const std::string& folder : folders)
         platform::RemoveStaleTemporaryFiles(downloadDirectory_, folder);
 }

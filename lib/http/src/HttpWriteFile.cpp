@@ -12,22 +12,6 @@ namespace Mirev::Http {
 
 using SmartPointer::SharedPtr;
 
-namespace {
-
-std::string DirectoryOf(const std::string& path)
-{
-    const auto slash = path.find_last_of(platform::kPathSeparator);
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const auto slash = path.find_last_of(platform::kPathSeparator);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
-
 HttpWriteFile::HttpWriteFile(SharedPtr<HttpSession> session) : session_(std::move(session)) {}
 
 HttpWriteFile::HttpWriteFile(SharedPtr<HttpSession> session, const std::string& url, const std::string& path)
@@ -53,10 +37,10 @@ void HttpWriteFile::SetUrlAndPath(const std::string& url, const std::string& pat
     url_ = url.substr(0, kMaxUrlLength);
     path_ = path.substr(0, kMaxPathLength);
     // The caller's folder is trusted; only the name itself is confined.
-    root_ = DirectoryOf(path_);
-    if (root_.empty() && !path_.empty() && path_.front() == platform::kPathSeparator)
+    root_ = platform::DirectoryOf(path_);
+    if (root_.empty() && !path_.empty() && platform::IsPathSeparator(path_.front()))
         root_ = "/";
-    relative_ = NameOf(path_);
+    relative_ = platform::FileNameOf(path_);
 }
 
 void HttpWriteFile::SetUrlAndPathBeneath(const std::string& url, const std::string& root, const std::string& relative)
@@ -141,7 +125,7 @@ bool HttpWriteFile::PrepareFile()
     RemoveTemporary();
     if (!root_.empty())
         platform::CreateDirectories(root_);
-    const std::string folder = DirectoryOf(relative_);
+    const std::string folder = platform::DirectoryOf(relative_);
     if (!folder.empty())
         platform::CreateDirectoriesBeneath(root_, folder);
     temporary_ = platform::TemporaryNameFor(relative_);

@@ -1,25 +1,18 @@
 #include "uilogic/VersionComparison.h"
 
-#include <fstream>
 #include <optional>
 
 #include "app/Configuration.h"
 #include "app/DocumentsFetch.h"
 #include "host/TextLines.h"
+#include "platform/FileContent.h"
 
 namespace {
 
-// The first line as text mode reads it; nothing when the file cannot be opened.
+// The first line as text mode reads it; nothing when the file cannot be read.
 std::optional<std::string> FirstLine(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::string line;
-    std::getline(file, line);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
+    return platform::ReadFirstLine(path);
 }
 
 }  // namespace
