@@ -1,7 +1,6 @@
 #include "http/HttpPatchManager.h"
 
 #include <cerrno>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
