@@ -1,10 +1,14 @@
 #include "platform/Process.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <string_view>
 #include <filesystem>
 #include <system_error>
@@ -13,6 +17,7 @@
 #include "ErrorState.h"
 #include "SpawnSetup.h"
 #include "platform/CommandLine.h"
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Runner.h"
 
@@ -187,6 +192,66 @@ bool RunProgramAndWait(const std::string& program, const std::vector<std::string
     if (exitCode)
         *exitCode = detail::ExitCode(status);
     return true;
+}
+
+std::optional<std::string> ProgramOutput(const std::string& program, const std::vector<std::string>& arguments,
+                                         int timeoutMs, size_t limit, int* exitCode)
+{
+    // A file rather than a pipe: whatever the program leaves running may keep
+    // a pipe open long after the program itself ended.
+    const std::string folder = EnvironmentValue("TMPDIR").value_or("/tmp");
+    std::string name = JoinPath(folder.empty() ? "/tmp" : folder, "zarn-output-XXXXXX");
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return detail::Fail(std::optional<std::string>());
+    detail::SpawnOptions options;
+    options.outputFile = name;
+    pid_t pid = -1;
+    const int error = detail::SpawnProgram(program, arguments, options, &pid);
+    ::unlink(name.c_str());
+    if (error) {
+        ::close(fd);
+        detail::SetLastError(error);
+        return std::nullopt;
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) {
+            ended = done == pid;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        // Its own session and process group: this reaches what it started too.
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        ::close(fd);
+        detail::SetLastError(ETIMEDOUT);
+        return std::nullopt;
+    }
+    std::string output(limit, '\0');
+    size_t filled = 0;
+    while (filled < limit) {
+        const ssize_t got = ::pread(fd, output.data() + filled, limit - filled, static_cast<off_t>(filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        filled += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    output.resize(filled);
+    if (exitCode)
+        *exitCode = detail::ExitCode(status);
+    return output;
 }
 
 }  // namespace platform

@@ -141,6 +141,12 @@ std::string FindProgram(const std::string& nameOrPath)
     return std::string();
 }
 
+std::string FindRunnerProgram(const RunnerSettings& settings, const ProgramFinder& find)
+{
+    std::string runner;
+    return ResolveRunner(settings, find, &runner) == 0 ? runner : std::string();
+}
+
 int BuildRunnerCommand(const RunnerSettings& settings, const std::string& program,
                        const std::vector<std::string>& arguments, RunnerCommand* command, const ProgramFinder& find)
 {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "ExitCodes.h"
-#include "app/RunnerConfiguration.h"
+#include "settings/RunnerConfiguration.h"
 #include "platform/CommandLine.h"
 #include "platform/ExecutableKind.h"
 #include "platform/Runner.h"

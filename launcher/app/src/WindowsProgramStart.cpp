@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "host/PrefixProgressView.h"
-#include "app/RunnerConfiguration.h"
+#include "settings/RunnerConfiguration.h"
 #include "host/LauncherUi.h"
 #include "host/TableMessage.h"
 #include "host/TextTable.h"

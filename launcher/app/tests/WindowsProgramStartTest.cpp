@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/RunnerConfiguration.h"
+#include "settings/RunnerConfiguration.h"
 #include "app/WindowsProgramStart.h"
 #include "host/PrefixProgressView.h"
 #include "host/TextTable.h"

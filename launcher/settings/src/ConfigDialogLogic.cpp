@@ -4,16 +4,18 @@
 
 using namespace SettingKeys;
 
-ConfigDialogLogic::ConfigDialogLogic(KelSetting& settings, ConfigDialogWindows& windows)
-    : settings_(settings), windows_(windows), downloadChoiceAtOpen_(settings.ReadInt(kDataDownload))
+ConfigDialogLogic::ConfigDialogLogic(KelSetting& settings, ConfigDialogWindows& windows, RunnerPageLogic* runner)
+    : settings_(settings), windows_(windows), runner_(runner), downloadChoiceAtOpen_(settings.ReadInt(kDataDownload))
 {
 }
 
 bool ConfigDialogLogic::SaveSettings()
 {
-    const bool saved = settings_.SaveSettings();
+    bool saved = settings_.SaveSettings();
     if (saved)
         ForgetVersionIfDownloadChanged();
+    if (runner_ && runner_->IsModified())
+        saved = runner_->Save() && saved;
     return saved;
 }
 
@@ -25,8 +27,17 @@ void ConfigDialogLogic::ForgetVersionIfDownloadChanged()
     platform::RemoveFile(settings_.DataDirectory() + kVersionFileName);
 }
 
+bool ConfigDialogLogic::Modified() const
+{
+    return settings_.IsModified() || (runner_ && runner_->IsModified());
+}
+
 void ConfigDialogLogic::Save()
 {
+    if (runner_ && !runner_->IsValid()) {
+        windows_.ShowNotice(RunnerPageLogic::kInvalidText);
+        return;
+    }
     // The game's interface scales from a 1280 x 720 reference.
     settings_.WriteInt(kMaxScale, 1);
     settings_.WriteInt(kPreferredScale, 1);
@@ -45,14 +56,20 @@ void ConfigDialogLogic::Reset()
 
 bool ConfigDialogLogic::Leave()
 {
-    if (!settings_.IsModified())
+    if (!Modified())
         return true;
     switch (windows_.AskBeforeLeaving()) {
     case ConfigDialogWindows::kSaveAndLeave:
+        if (runner_ && !runner_->IsValid()) {
+            windows_.ShowNotice(RunnerPageLogic::kInvalidText);
+            return false;
+        }
         SaveSettings();
         return true;
     case ConfigDialogWindows::kLeaveWithoutSaving:
         settings_.LoadSettings();
+        if (runner_)
+            runner_->Reload();
         return true;
     default:
         return false;

@@ -1,4 +1,4 @@
-#include "app/RunnerConfiguration.h"
+#include "settings/RunnerConfiguration.h"
 
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,5 +34,12 @@ bool StartCommandLine(const std::string& commandLine, const std::string& program
 // Starts `program` and waits for it to end; `*exitCode` gets its exit code
 // (128 + signal when a signal ended it). False when it could not start.
 bool RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments, int* exitCode = nullptr);
+
+// Runs `program` for what it prints (output and error streams together, at
+// most `limit` bytes of it) and waits at most `timeoutMs` for it to end; a
+// program still running then is killed with everything it started. Nothing
+// when it could not start or did not end in time. Blocks the calling thread.
+std::optional<std::string> ProgramOutput(const std::string& program, const std::vector<std::string>& arguments,
+                                         int timeoutMs, size_t limit = 64 * 1024, int* exitCode = nullptr);
 
 }  // namespace platform

@@ -50,6 +50,10 @@ std::string RunnerErrorText(int code);
 using ProgramFinder = std::function<std::string(const std::string& nameOrPath)>;
 std::string FindProgram(const std::string& nameOrPath);
 
+// The program `settings` start Windows programs with: the Wine loader, or
+// Proton's script; empty when there is none.
+std::string FindRunnerProgram(const RunnerSettings& settings, const ProgramFinder& find = FindProgram);
+
 struct RunnerCommand {
     std::vector<std::string> argv;                                 // argv[0] is started as it is
     std::vector<std::pair<std::string, std::string>> environment;  // set over ours
