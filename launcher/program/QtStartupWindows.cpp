@@ -1,5 +1,6 @@
 #include "QtStartupWindows.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -8,12 +9,16 @@
 #include "mainwindow/CzarnlauncherDlg.h"
 #include "patchui/ZuruzDlgDownload.h"
 #include "toolkit/CDlgSplash.h"
+#include "toolkit/SkinBitmap.h"
 
 QtStartupWindows::QtStartupWindows() = default;
 QtStartupWindows::~QtStartupWindows() = default;
 
 void QtStartupWindows::ShowSplash()
 {
+    // The edition's bundle is loaded by now: every window and message box
+    // from here on wears its icon, or ours.
+    QApplication::setWindowIcon(SkinIcon(CDlgSplash::kIcon));
     splash_ = std::make_unique<CDlgSplash>();
     splash_->show();
 }

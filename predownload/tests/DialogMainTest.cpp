@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -13,7 +15,9 @@
 #include "predownload/DialogMain.h"
 #include "predownload/PredownloadRun.h"
 #include "predownload/ProgramTexts.h"
+#include "hosttest/TarFile.h"
 #include "testui/RecordingUi.h"
+#include "toolkit/SkinBitmap.h"
 
 using predownloadtest::PrecedeServer;
 using testsupport::ReadWholeFile;
@@ -110,6 +114,31 @@ TEST_F(DialogMainTest, ClosingFromTheTitleBarEndsAtOnceWithoutARecord)
     EXPECT_EQ(titleBarCloses, 2) << "Escape ends the program the same way";
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_FALSE(fs::exists(server.data + "precede.txt"));
+}
+
+// Icon 130, or the one an operator's overseas bundle carries.
+TEST_F(DialogMainTest, WearsItsIconOrTheOneOfTheOperatorsBundle)
+{
+    PredownloadRun ours(PredownloadCommandLine{}, "/nonexistent/", texts);
+    DialogMain plain(ours, [] {});
+    ASSERT_FALSE(plain.windowIcon().isNull());
+    EXPECT_EQ(plain.windowIcon().pixmap(32).toImage(), SkinIcon(130).pixmap(32).toImage());
+
+    QImage green(48, 48, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    QBuffer png;
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(green.save(&png, "PNG"));
+    testsupport::TemporaryDirectory program;
+    program.WriteFile("zarnpredownload_na.dll", TarFile(program, {{"texts.txt", "136\tCancelled.\n"},
+                                                                   {"icons/130.png", png.data().toStdString()}}));
+    program.WriteFile("edition.txt", "na\r\n");
+    const TextTable operators = ProgramTexts(program.Path() + "/");
+    PredownloadRun theirs(PredownloadCommandLine{}, program.Path() + "/", operators);
+    DialogMain own(theirs, [] {});
+    const QImage shown = own.windowIcon().pixmap(32).toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixelColor(16, 16), QColor(Qt::green));
 }
 
 TEST_F(DialogMainTest, WithoutAListTheWindowClosesAtOnce)

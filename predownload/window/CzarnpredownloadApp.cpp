@@ -10,6 +10,7 @@
 #include "predownload/ProgramTexts.h"
 #include "toolkit/QtLauncherUi.h"
 #include "toolkit/QtTranslations.h"
+#include "toolkit/SkinBitmap.h"
 
 CzarnpredownloadApp::CzarnpredownloadApp(std::string programFolder) : programFolder_(std::move(programFolder)) {}
 
@@ -25,6 +26,8 @@ int CzarnpredownloadApp::InitInstance(int& argc, char** argv, const std::vector<
 
     QApplication application(argc, argv);
     LoadQtTranslations(texts.BundleLoaded());
+    // Its message boxes wear the window's icon too.
+    QApplication::setWindowIcon(SkinIcon(DialogMain::kIcon, texts));
     QtLauncherUi ui;
     SetUi(&ui);
     {

@@ -7,6 +7,7 @@
 
 #include "predownload/PredownloadRun.h"
 #include "toolkit/DialogFonts.h"
+#include "toolkit/SkinBitmap.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ DialogMain::DialogMain(PredownloadRun& run, std::function<void()> closeFromTitle
     : QDialog(parent), run_(run), closeFromTitleBar_(std::move(closeFromTitleBar))
 {
     setWindowTitle(PredownloadRun::kCaption);
+    setWindowIcon(SkinIcon(kIcon, run_.Texts()));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     const QFont font = DialogFonts::Font(9);
     setFont(font);

@@ -36,7 +36,7 @@ std::optional<SkinRole> ParseRole(std::string_view text)
     constexpr std::pair<std::string_view, SkinRole> roles[] = {
         {"background", SkinRole::Background}, {"panel", SkinRole::Panel},       {"normal", SkinRole::Normal},
         {"hover", SkinRole::Hover},           {"pressed", SkinRole::Pressed},   {"focus", SkinRole::Focus},
-        {"disabled", SkinRole::Disabled},
+        {"disabled", SkinRole::Disabled},     {"icon", SkinRole::Icon},
     };
     for (const auto& [name, role] : roles) {
         if (name == text)
@@ -72,8 +72,14 @@ SkinList SkinList::Parse(std::string_view content)
                                    "expected number, width, height, role, label and English label separated by tabs");
             continue;
         }
-        if (list.Find(*number) != nullptr) {
-            list.errors_.push_back(where + "bitmap " + std::to_string(*number) + " is listed twice");
+        const bool icon = *role == SkinRole::Icon;
+        if (icon && *width != *height) {
+            list.errors_.push_back(where + "icon " + std::to_string(*number) + " is not square");
+            continue;
+        }
+        if (list.Find(*number, icon) != nullptr) {
+            list.errors_.push_back(where + (icon ? "icon " : "bitmap ") + std::to_string(*number) +
+                                   " is listed twice");
             continue;
         }
         list.entries_.push_back({*number, *width, *height, *role, std::string(fields[4]), std::string(fields[5])});
@@ -81,9 +87,10 @@ SkinList SkinList::Parse(std::string_view content)
     return list;
 }
 
-const SkinEntry* SkinList::Find(int number) const
+const SkinEntry* SkinList::Find(int number, bool icon) const
 {
-    const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [number](const SkinEntry& entry) { return entry.number == number; });
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [number, icon](const SkinEntry& entry) {
+        return entry.number == number && (entry.role == SkinRole::Icon) == icon;
+    });
     return found == entries_.end() ? nullptr : &*found;
 }

@@ -5,8 +5,9 @@
 #include <vector>
 
 // What a skin bitmap is for, which decides how it is painted.
-// A panel is a background that a window draws controls over.
-enum class SkinRole { Background, Panel, Normal, Hover, Pressed, Focus, Disabled };
+// A panel is a background that a window draws controls over; an icon is a
+// window icon, square, painted at every icon size up to its own.
+enum class SkinRole { Background, Panel, Normal, Hover, Pressed, Focus, Disabled, Icon };
 
 struct SkinEntry {
     int number = 0;
@@ -19,15 +20,18 @@ struct SkinEntry {
 
 // The list of skin bitmaps (resources/skin/bitmaps.txt): one line per
 // number, "number<TAB>width<TAB>height<TAB>role<TAB>label<TAB>English label";
-// blank lines and lines starting with '#' are skipped. Bad lines and repeated
-// numbers are reported with their line number and left out.
+// blank lines and lines starting with '#' are skipped. Bad lines, icons that
+// are not square and repeated numbers are reported with their line number and
+// left out. Icons and bitmaps are numbered apart, as a resource file numbers
+// them, so an icon may share its number with a bitmap.
 class SkinList {
 public:
     static SkinList Parse(std::string_view content);
 
     const std::vector<SkinEntry>& Entries() const { return entries_; }
     const std::vector<std::string>& Errors() const { return errors_; }
-    const SkinEntry* Find(int number) const;
+    // The bitmap (not the icon) of that number, or the icon with `icon`.
+    const SkinEntry* Find(int number, bool icon = false) const;
 
 private:
     std::vector<SkinEntry> entries_;

@@ -45,6 +45,8 @@ SkinPainter::SkinPainter(QFont font) : font_(std::move(font)) {}
 
 QImage SkinPainter::Paint(const SkinEntry& entry, const QString& label) const
 {
+    if (entry.role == SkinRole::Icon)
+        return PaintIcon(label, entry.width);
     const bool background = entry.role == SkinRole::Background || entry.role == SkinRole::Panel;
     return background ? PaintBackground(entry, label) : PaintButton(entry, label);
 }
@@ -104,6 +106,82 @@ QImage SkinPainter::PaintBackground(const SkinEntry& entry, const QString& label
         painter.setFont(Fitting(label, area.adjusted(24, 0, -24, 0).size(), 28, true));
         painter.setPen(QColor(40, 66, 130, 110));
         painter.drawText(area, Qt::AlignCenter, label);
+    }
+    return image;
+}
+
+std::vector<int> SkinPainter::IconSizes(const SkinEntry& icon)
+{
+    std::vector<int> sizes;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        if (size <= icon.width)
+            sizes.push_back(size);
+    }
+    if (sizes.empty() || sizes.back() != icon.width)
+        sizes.push_back(icon.width);
+    return sizes;
+}
+
+QImage SkinPainter::PaintIcon(const QString& label, int size) const
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+
+    // A night-blue tile, as the windows' bands are.
+    const QRectF tile(s * 0.03, s * 0.03, s * 0.94, s * 0.94);
+    QLinearGradient sky(0, tile.top(), 0, tile.bottom());
+    sky.setColorAt(0, QColor(52, 92, 182));
+    sky.setColorAt(1, QColor(14, 30, 84));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(sky);
+    painter.drawRoundedRect(tile, s * 0.2, s * 0.2);
+
+    // Small sizes keep the sign alone: a ring two pixels wide is noise there.
+    const bool small = size < 32;
+    const QPointF centre = tile.center();
+    const qreal planetRadius = s * (small ? 0.36 : 0.27);
+    const auto ring = [&](int startDegrees, int spanDegrees) {
+        if (small)
+            return;
+        painter.save();
+        painter.translate(centre);
+        painter.rotate(-18);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(255, 204, 96), std::max(1.5, s * 0.05), Qt::SolidLine, Qt::RoundCap));
+        const QRectF orbit(-s * 0.43, -s * 0.15, s * 0.86, s * 0.30);
+        painter.drawArc(orbit, startDegrees * 16, spanDegrees * 16);
+        painter.restore();
+    };
+    // The ring's far half goes behind the planet, its near half in front.
+    ring(0, 180);
+    QRadialGradient planet(centre - QPointF(planetRadius * 0.4, planetRadius * 0.4), planetRadius * 1.6);
+    planet.setColorAt(0, QColor(236, 244, 255));
+    planet.setColorAt(1, QColor(132, 170, 236));
+    painter.setBrush(planet);
+    painter.drawEllipse(centre, planetRadius, planetRadius);
+    ring(180, 180);
+
+    // The sign, scaled as a shape so that it fills the planet at any size.
+    QFont font = font_;
+    font.setBold(true);
+    font.setPointSize(48);
+    QPainterPath sign;
+    sign.addText(0, 0, font, label);
+    if (!sign.isEmpty()) {
+        const QRectF bounds = sign.boundingRect();
+        const qreal room = planetRadius * 1.1;
+        const qreal scale = room / std::max(bounds.width(), bounds.height());
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-bounds.center());
+        // Thickened, as a thin stroke would fade at the small sizes.
+        const QColor ink(22, 44, 112);
+        painter.setBrush(ink);
+        painter.setPen(QPen(ink, s * 0.035 / scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(sign);
     }
     return image;
 }

@@ -45,10 +45,9 @@ std::map<int, std::string> ParseTable(std::string_view content)
     return table;
 }
 
-// The number of "bitmaps/<number>.png"; nothing for any other path.
-std::optional<int> ImageNumber(std::string_view path)
+// The number of "<folder><number>.png"; nothing for any other path.
+std::optional<int> ImageNumber(std::string_view path, std::string_view folder)
 {
-    constexpr std::string_view folder = "bitmaps/";
     constexpr std::string_view extension = ".png";
     if (!path.starts_with(folder) || !path.ends_with(extension))
         return std::nullopt;
@@ -63,23 +62,26 @@ std::optional<int> ImageNumber(std::string_view path)
 struct Bundle {
     std::map<int, std::string> texts;
     std::map<int, std::string> images;
+    std::map<int, std::string> icons;
 };
 
 // An archive must hold the texts; a file that is no archive is the texts.
 std::optional<Bundle> ParseBundle(std::string_view content)
 {
     if (!TarArchive::LooksLikeArchive(content))
-        return Bundle{ParseTable(content), {}};
+        return Bundle{ParseTable(content), {}, {}};
     const auto archive = TarArchive::Parse(content);
     if (!archive)
         return std::nullopt;
     const auto texts = archive->Files().find("texts.txt");
     if (texts == archive->Files().end())
         return std::nullopt;
-    Bundle bundle{ParseTable(texts->second), {}};
+    Bundle bundle{ParseTable(texts->second), {}, {}};
     for (const auto& [path, bytes] : archive->Files()) {
-        if (const auto number = ImageNumber(path))
+        if (const auto number = ImageNumber(path, "bitmaps/"))
             bundle.images.insert_or_assign(*number, bytes);
+        else if (const auto icon = ImageNumber(path, "icons/"))
+            bundle.icons.insert_or_assign(*icon, bytes);
     }
     return bundle;
 }
@@ -104,6 +106,7 @@ bool TextTable::LoadBundle(const std::string& path)
         return false;
     bundle_ = std::move(bundle->texts);
     images_ = std::move(bundle->images);
+    icons_ = std::move(bundle->icons);
     bundleLoaded_ = true;
     return true;
 }
@@ -112,6 +115,12 @@ const std::string* TextTable::BundleImage(int number) const
 {
     const auto found = images_.find(number);
     return found == images_.end() ? nullptr : &found->second;
+}
+
+const std::string* TextTable::BundleIcon(int number) const
+{
+    const auto found = icons_.find(number);
+    return found == icons_.end() ? nullptr : &found->second;
 }
 
 std::string TextTable::Text(int number) const

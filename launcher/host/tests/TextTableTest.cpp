@@ -68,13 +68,15 @@ TEST(TextTable, MissingBundleLeavesTheBuiltInTable)
     EXPECT_EQ(texts.Text(129), "エラー");
 }
 
-TEST(TextTable, ArchivedBundleCarriesTextsAndImagesByNumber)
+TEST(TextTable, ArchivedBundleCarriesTextsImagesAndIconsByNumber)
 {
     TemporaryDirectory directory;
     const std::string png = testsupport::RandomBytes(700, 3);
+    const std::string icon = testsupport::RandomBytes(300, 4);
     const std::string bundle = directory.WriteFile("zarnlauncher_na.dll",
         TarFile(directory, {{"texts.txt", "129\tError\n590\tTwo\\nlines\n"},
                             {"bitmaps/291.png", png},
+                            {"icons/128.png", icon},
                             {"bitmaps/readme.txt", "not an image"},
                             {"bitmaps/x.png", "no number"},
                             {"291.png", "outside the folder"}}));
@@ -88,11 +90,17 @@ TEST(TextTable, ArchivedBundleCarriesTextsAndImagesByNumber)
     EXPECT_EQ(*texts.BundleImage(291), png);
     EXPECT_EQ(texts.BundleImage(292), nullptr);
     EXPECT_EQ(TextTable().BundleImage(291), nullptr);
+    // Icons and bitmaps are numbered apart.
+    ASSERT_NE(texts.BundleIcon(128), nullptr);
+    EXPECT_EQ(*texts.BundleIcon(128), icon);
+    EXPECT_EQ(texts.BundleImage(128), nullptr);
+    EXPECT_EQ(texts.BundleIcon(291), nullptr);
 
     // A bundle of texts alone replaces the images as well.
     ASSERT_TRUE(texts.LoadBundle(directory.WriteFile("texts.dll", "129\tFailure\n")));
     EXPECT_EQ(texts.Text(129), "Failure");
     EXPECT_EQ(texts.BundleImage(291), nullptr);
+    EXPECT_EQ(texts.BundleIcon(128), nullptr);
 }
 
 TEST(TextTable, ArchiveWithoutTextsOrDamagedIsNoBundle)

@@ -197,6 +197,17 @@ uint64_t PatchManager::CurrentFilesProgress() const
     return total;
 }
 
+std::string PatchManager::CurrentFileName() const
+{
+    std::lock_guard guard(lock_);
+    for (const auto& worker : workers_) {
+        const int index = worker->CurrentEntry();
+        if (index >= 0 && static_cast<size_t>(index) < entries_.size())
+            return entries_[static_cast<size_t>(index)].Name();
+    }
+    return {};
+}
+
 std::vector<int> PatchManager::EntriesTakenPerWorker() const
 {
     std::lock_guard guard(lock_);
@@ -209,7 +220,14 @@ std::vector<int> PatchManager::EntriesTakenPerWorker() const
 void PatchManager::Finish(Status status)
 {
     int32_t running = kRunning;
-    status_.compare_exchange_strong(running, status);
+    if (status_.compare_exchange_strong(running, status))
+        StageChanged();
+}
+
+void PatchManager::StageChanged() const
+{
+    if (stageObserver_)
+        stageObserver_();
 }
 
 void PatchManager::FailController(int32_t code, const std::string& text, int32_t systemError)
@@ -313,6 +331,7 @@ bool PatchManager::RunListTransfer()
     }
     StartWorkers(PatchWorker::kCheck, checkWorkers_);
     controllerState_ = kWorkersRunning;
+    StageChanged();
     return true;
 }
 
@@ -327,15 +346,19 @@ bool PatchManager::RunWorkers()
     const int32_t entries = static_cast<int32_t>(entries_.size());
     if (done_ >= entries) {
         controllerState_ = kStopSucceeded;
+        lock.unlock();
+        StageChanged();
         return true;
     }
     if (processed_ < entries) {
         condition_.Wait(lock);
         return true;
     }
-    if (workerMode_ == PatchWorker::kCheck)
+    if (workerMode_ == PatchWorker::kCheck) {
         controllerState_ = kSwitching;
-    else
+        lock.unlock();
+        StageChanged();
+    } else
         condition_.Wait(lock);
     return true;
 }

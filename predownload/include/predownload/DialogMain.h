@@ -21,6 +21,8 @@ public:
     // ends there at once.
     DialogMain(PredownloadRun& run, std::function<void()> closeFromTitleBar, QWidget* parent = nullptr);
 
+    static constexpr int kIcon = 130;
+
     void reject() override;
 
 protected:

@@ -73,6 +73,8 @@ public:
     std::string GetErrorFile() const;
     const std::string& PrecedeFolder() const { return precedeFolder_; }
     std::string RecordPath() const { return commandLine_.dataFolder + kRecordFile; }
+    // The program's texts, and its bundle's images.
+    const TextTable& Texts() const { return texts_; }
 
     // "%3.1f %%".
     static std::string PercentText(double percent);

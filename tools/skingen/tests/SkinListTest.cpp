@@ -49,6 +49,7 @@ TEST(SkinList, ReportsEachBadLineByNumberAndKeepsTheGoodOnes)
         {"12\t10\t99999\tnormal\tlabel\tEnglish", "absurd height"},
         {"12\t10\t10\tshiny\tlabel\tEnglish", "unknown role"},
         {"12 10 10 normal label English", "spaces instead of tabs"},
+        {"12\t256\t128\ticon\tZ\tZ", "an icon that is not square"},
     };
     for (const auto& test : bad) {
         SCOPED_TRACE(test.why);
@@ -68,4 +69,18 @@ TEST(SkinList, ARepeatedNumberIsAnErrorAndTheFirstLineWins)
     EXPECT_THAT(list.Errors()[0], HasSubstr("bitmap 5 is listed twice"));
     ASSERT_EQ(list.Entries().size(), 1u);
     EXPECT_EQ(list.Entries()[0].label, "first");
+}
+
+TEST(SkinList, IconsAreNumberedApartFromBitmaps)
+{
+    const SkinList list = SkinList::Parse("128\t256\t256\ticon\tZ\tZ\n128\t40\t40\tnormal\tOK\tOK\n"
+                                          "128\t64\t64\ticon\tY\tY\n");
+
+    ASSERT_EQ(list.Errors().size(), 1u);
+    EXPECT_THAT(list.Errors()[0], HasSubstr("line 3: icon 128 is listed twice"));
+    ASSERT_NE(list.Find(128, true), nullptr);
+    EXPECT_EQ(list.Find(128, true)->role, SkinRole::Icon);
+    EXPECT_EQ(list.Find(128, true)->label, "Z");
+    ASSERT_NE(list.Find(128), nullptr);
+    EXPECT_EQ(list.Find(128)->role, SkinRole::Normal);
 }

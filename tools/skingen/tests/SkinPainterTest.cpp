@@ -78,3 +78,24 @@ TEST(SkinPainter, TheLabelIsWhatTellsTwoPaintingsApart)
     EXPECT_EQ(painter.Paint(button, "Cancel"), painter.Paint(button, "Cancel"));
     EXPECT_NE(painter.Paint(button, "Cancel"), painter.Paint(button, "キャンセル"));
 }
+
+// Every size window systems ask for, a shape with see-through corners, and
+// the sign telling one icon from another.
+TEST(SkinPainter, PaintsAnIconAtEachSizeUpToItsOwn)
+{
+    const SkinPainter painter(DialogFonts::Font(11));
+    EXPECT_EQ(SkinPainter::IconSizes({128, 256, 256, SkinRole::Icon, "Z", "Z"}),
+              (std::vector<int>{16, 24, 32, 48, 64, 128, 256}));
+    EXPECT_EQ(SkinPainter::IconSizes({128, 40, 40, SkinRole::Icon, "Z", "Z"}), (std::vector<int>{16, 24, 32, 40}));
+
+    for (const int size : {16, 32, 256}) {
+        SCOPED_TRACE(size);
+        const QImage launcher = painter.PaintIcon("Z", size);
+        ASSERT_EQ(launcher.size(), QSize(size, size));
+        EXPECT_EQ(qAlpha(launcher.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(launcher.pixel(size / 2, size / 2)), 255);
+        EXPECT_NE(launcher, painter.PaintIcon("↓", size));
+    }
+    const SkinEntry icon{130, 64, 64, SkinRole::Icon, "↓", "↓"};
+    EXPECT_EQ(painter.Paint(icon, "↓"), painter.PaintIcon("↓", 64));
+}

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,7 +39,8 @@ enum EngineCode : int32_t {
 // every entry with the check workers, fetches what is not good with the
 // download workers, installs each file by moving its verified ".pat" onto the
 // installed name, and rewrites the verified-entry cache after a success.
-// Runs on a controller thread of its own; callers poll the counters.
+// Runs on a controller thread of its own; callers read the counters, and may
+// be told when the run moves on to another stage.
 class PatchManager : public Thread {
 public:
     enum Status : int32_t { kSucceeded = 0, kCancelled = 2, kFailed = 3, kRunning = 4 };
@@ -75,6 +77,11 @@ public:
     void SetInstaller(std::shared_ptr<FileInstaller> installer) { installer_ = std::move(installer); }
     // The wait between attempts at a file.
     void SetRetryPause(std::shared_ptr<RetryPause> pause) { retryPause_ = std::move(pause); }
+    // Called on an engine thread when the check starts, when every entry is
+    // checked, when every entry is done, and once when the run has ended
+    // (GetStatus no longer kRunning). It must not call back into the engine's
+    // control calls and should only record or wake someone.
+    void SetStageObserver(std::function<void()> observer) { stageObserver_ = std::move(observer); }
 
     // Ignored while running. The URLs end with '/'.
     void Start(const std::string& masterUrl, const std::string& baseDirectory, const std::string& patchUrl);
@@ -105,6 +112,8 @@ public:
     int32_t CacheSaveError() const { return cacheSaveError_.load(); }
     // Bytes of the files the workers handle right now.
     uint64_t CurrentFilesProgress() const;
+    // The name of a file a worker handles right now; empty when none does.
+    std::string CurrentFileName() const;
     // Entries each worker of the current phase has taken, by worker index.
     std::vector<int> EntriesTakenPerWorker() const;
 
@@ -131,6 +140,7 @@ private:
     void StopWorkers();
     void FailController(int32_t code, const std::string& text, int32_t systemError = 0);
     void Finish(Status status);
+    void StageChanged() const;
 
     // For the workers.
     int NextEntry(int workerIndex, PatchEntry* entry);
@@ -158,6 +168,7 @@ private:
     bool cacheEnabled_ = false;
     std::shared_ptr<FileInstaller> installer_ = std::make_shared<FileInstaller>();
     std::shared_ptr<RetryPause> retryPause_ = std::make_shared<RetryPause>();
+    std::function<void()> stageObserver_;
     std::string masterUrl_, baseDirectory_, patchUrl_;
 
     // Run data.

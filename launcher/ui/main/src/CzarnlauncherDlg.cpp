@@ -42,6 +42,7 @@ CzarnlauncherDlg::CzarnlauncherDlg(const MainDialogParts& parts, MainDialogOpene
     : SkinnedDialog(kTemplate, parent), openers_(std::move(openers)), logic_(parts, *this, *this, *this)
 {
     setWindowTitle(QString::fromStdString(Texts().Text(kTitleText)));
+    setWindowIcon(SkinIcon(kIcon));
     Skin().SetTwoPartBackground(kBackground, kBackgroundRight);
     Skin().SetDragBandHeight(height());
     CreateControls(parts.flags.overseas);

@@ -21,6 +21,7 @@
 #include "support/AuthService.h"
 #include "support/RecordingProgram.h"
 #include "support/TestCertificateAuthority.h"
+#include "toolkit/SkinBitmap.h"
 #include "webview/LauncherWebView.h"
 
 using testsupport::AwaitRecording;
@@ -100,6 +101,13 @@ public:
     std::unique_ptr<CzarnlauncherDlg> dialog;
     int windowsOpened = 0;
 };
+
+TEST_F(MainWindow, WearsTheLaunchersIcon)
+{
+    Show(Counting());
+    ASSERT_FALSE(dialog->windowIcon().isNull());
+    EXPECT_EQ(dialog->windowIcon().pixmap(32).toImage(), SkinIcon(128).pixmap(32).toImage());
+}
 
 TEST_F(MainWindow, MaintenanceWarnsOnTheFirstTickAndOnEveryStart)
 {

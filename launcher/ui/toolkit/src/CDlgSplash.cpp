@@ -1,10 +1,12 @@
 #include "toolkit/CDlgSplash.h"
 
 #include "host/TextTable.h"
+#include "toolkit/SkinBitmap.h"
 
 CDlgSplash::CDlgSplash(QWidget* parent) : SkinnedDialog(kTemplate, parent)
 {
     setModal(false);
     Skin().SetBackground(kBackground);
     setWindowTitle(QString::fromStdString(Texts().Text(kTitleText)));
+    setWindowIcon(SkinIcon(kIcon));
 }

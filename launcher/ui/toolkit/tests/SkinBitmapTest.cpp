@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 
 #include "SkinList.h"
@@ -21,6 +22,8 @@ TEST(SkinBitmap, EveryListedBitmapIsBuiltInAtItsListedSize)
 
     for (const SkinEntry& entry : list.Entries()) {
         SCOPED_TRACE(entry.number);
+        if (entry.role == SkinRole::Icon)
+            continue;
         const QPixmap bitmap = SkinBitmap(entry.number);
         ASSERT_FALSE(bitmap.isNull());
         EXPECT_EQ(bitmap.size(), QSize(entry.width, entry.height));
@@ -61,4 +64,56 @@ TEST(SkinBitmap, ALoadedBundleReplacesTheImagesItCarries)
     EXPECT_EQ(brokenOkHover, builtInOkHover) << "an image that does not decode leaves the built-in one";
     EXPECT_FALSE(cancel.isNull()) << "numbers the bundle lacks stay built in";
     EXPECT_EQ(SkinBitmap(291).toImage(), builtInOk) << "without the bundle, the built-in image again";
+}
+
+namespace {
+
+QByteArray Png(const QImage& image)
+{
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    return png.data();
+}
+
+}  // namespace
+
+TEST(SkinIcon, OursComesAtTheSizesWindowSystemsAskFor)
+{
+    for (const int number : {128, 130}) {
+        SCOPED_TRACE(number);
+        const QIcon icon = SkinIcon(number);
+        ASSERT_FALSE(icon.isNull());
+        const QList<QSize> sizes = icon.availableSizes();
+        for (const int side : {16, 32, 48, 256})
+            EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+    }
+    EXPECT_NE(SkinIcon(128).pixmap(48).toImage(), SkinIcon(130).pixmap(48).toImage())
+        << "the pre-download window is told from the launcher at a glance";
+    EXPECT_TRUE(SkinIcon(1).isNull());
+    EXPECT_TRUE(SkinIcon(433).isNull()) << "a bitmap is no icon";
+}
+
+// The operator's file replaces all our sizes of that icon; the other icon
+// and a file that does not decode leave ours.
+TEST(SkinIcon, AnOperatorsIconInTheBundleReplacesOurs)
+{
+    QImage red(64, 64, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    testsupport::TemporaryDirectory directory;
+    TextTable bundle;
+    ASSERT_TRUE(bundle.LoadBundle(directory.WriteFile(
+        "zarnlauncher_na.dll", TarFile(directory, {{"texts.txt", "129\tError\n"},
+                                                   {"icons/128.png", Png(red).toStdString()},
+                                                   {"icons/130.png", "no image at all"}}))));
+
+    for (const int side : {16, 48, 256}) {
+        SCOPED_TRACE(side);
+        const QImage shown = SkinIcon(128, bundle).pixmap(side).toImage();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
+    }
+    EXPECT_EQ(SkinIcon(130, bundle).pixmap(48).toImage(), SkinIcon(130).pixmap(48).toImage());
+    EXPECT_NE(SkinIcon(128).pixmap(48).toImage().pixelColor(24, 24), QColor(Qt::red))
+        << "the process's own table has no bundle";
 }

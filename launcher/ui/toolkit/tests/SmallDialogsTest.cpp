@@ -20,6 +20,8 @@ TEST(CDlgSplash, IsAModelessWindowTheSizeOfItsBackground)
     EXPECT_FALSE(splash.isModal());
     EXPECT_EQ(splash.size(), SkinBitmap(215).size());
     EXPECT_EQ(splash.windowTitle().toStdString(), Texts().Text(101));
+    EXPECT_FALSE(splash.windowIcon().isNull());
+    EXPECT_EQ(splash.windowIcon().pixmap(32).toImage(), SkinIcon(128).pixmap(32).toImage());
     EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
 }
 

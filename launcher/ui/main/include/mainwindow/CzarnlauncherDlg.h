@@ -41,6 +41,7 @@ public:
     static constexpr int kPasswordFrame = 442;
     static constexpr int kFormFrame = 443;
     static constexpr int kTitleText = 101;
+    static constexpr int kIcon = 128;
 
     CzarnlauncherDlg(const MainDialogParts& parts, MainDialogOpeners openers, QWidget* parent = nullptr);
     ~CzarnlauncherDlg() override;

@@ -3,7 +3,7 @@
 #include "toolkit/SkinnedDialog.h"
 
 // The splash shown while start-up prepares: background 215 (which gives its
-// size) and the window title of text 101. Modeless; start-up shows it and
+// size), the window title of text 101 and icon 128. Modeless; start-up shows it and
 // destroys it when the preparation is over.
 class CDlgSplash : public SkinnedDialog {
     Q_OBJECT
@@ -12,6 +12,7 @@ public:
     static constexpr int kTemplate = 214;
     static constexpr int kBackground = 215;
     static constexpr int kTitleText = 101;
+    static constexpr int kIcon = 128;
 
     explicit CDlgSplash(QWidget* parent = nullptr);
 };
