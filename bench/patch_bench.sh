@@ -59,16 +59,16 @@ stage() {
     sed -n "s/.*timings:.* $2 \([0-9.]*\) s.*/\1/p" "$work/$1.err" | tail -n1
 }
 
-# counter NAME COUNTER: a counter from ours' last progress line.
+# counter NAME COUNTER: a counter from ours' final JSON line.
 counter() {
-    grep '^phase ' "$work/$1.out" | tail -n1 | sed -n "s/.* $2 \([0-9]*\) .*/\1/p"
+    tail -n1 "$work/$1.out" | sed -n "s/.*\"$2\":\([0-9]*\).*/\1/p"
 }
 
 # ours NAME DIR [OPTIONS...]: one zarntool patch run against the served tree.
 ours() {
     local name=$1 dir=$2
     shift 2
-    timed "$name" "$zarntool" patch --patch-url "$base_url" --master-url "$base_url" --dir "$dir" --timings "$@"
+    timed "$name" "$zarntool" patch --patch-url "$base_url" --master-url "$base_url" --dir "$dir" --timings --json "$@"
     if [ "$status" -ne 0 ]; then
         fail "zarntool patch ($name) exited $status: $(tail -n 4 "$work/$name.out" | tr '\n' ' ')"
     fi

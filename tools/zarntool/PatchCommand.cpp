@@ -1,32 +1,25 @@
 #include "PatchCommand.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <csignal>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "ExitCodes.h"
+#include "ProgressReporter.h"
 #include "patch/PatchCache.h"
 #include "patch/PatchManager.h"
+#include "platform/Console.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
 namespace zarntool {
 namespace {
-
-std::atomic<bool> g_interrupted{false};
-
-void OnSignal(int)
-{
-    g_interrupted = true;
-}
 
 struct PatchOptions {
     std::string patchUrl, masterUrl, directory, list, secondDirectory;
@@ -34,13 +27,17 @@ struct PatchOptions {
     std::optional<long long> splitSize;
     bool full = false;
     bool timings = false;
+    bool json = false;
+    bool quiet = false;
 };
 
 constexpr const char* kUsage =
     "usage: zarntool patch --patch-url URL --master-url URL --dir DIR [--list NAME] [--threads N]\n"
     "       [--check-threads N] [--segments N] [--split-size BYTES] [--retries N] [--retry-pause MS]\n"
-    "       [--timeout MS] [--full] [--second-dir DIR] [--timings]\n"
-    "  --retry-pause MS: the first pause before a file is fetched again (default 250), doubling up to 4000\n";
+    "       [--timeout MS] [--full] [--second-dir DIR] [--timings] [--json | --quiet]\n"
+    "  --retry-pause MS: the first pause before a file is fetched again (default 250), doubling up to 4000\n"
+    "  --json: one JSON object of progress a second and a final one with the outcome, one a line\n"
+    "  --quiet: only the outcome\n";
 
 std::optional<long long> Number(const std::string& text)
 {
@@ -65,6 +62,10 @@ bool Parse(const std::vector<std::string>& arguments, PatchOptions& options)
         }
         if (option == "--timings") {
             options.timings = true;
+            continue;
+        }
+        if (option == "--json" || option == "--quiet") {
+            (option == "--json" ? options.json : options.quiet) = true;
             continue;
         }
         if (i + 1 >= arguments.size()) {
@@ -120,6 +121,10 @@ bool Parse(const std::vector<std::string>& arguments, PatchOptions& options)
             return false;
         }
     }
+    if (options.json && options.quiet) {
+        std::fprintf(stderr, "zarntool patch: --json and --quiet exclude each other\n");
+        return false;
+    }
     if (options.patchUrl.empty() || options.masterUrl.empty() || options.directory.empty()) {
         std::fprintf(stderr, "zarntool patch: --patch-url, --master-url and --dir are required\n");
         return false;
@@ -148,15 +153,59 @@ const char* StatusName(int32_t status)
     }
 }
 
-void PrintCounters(const Vorn::PatchManager& manager)
+// The engine's counters as the progress output shows them. Before the check
+// workers start, the list is still arriving or being read.
+ProgressSnapshot Snapshot(const Vorn::PatchManager& manager)
 {
-    std::printf("phase %d  entries %d  processed %d  done %d  good %d  downloaded %d  bytes %lld/%lld  current %llu\n",
-                manager.GetPhase(), manager.Entries(), manager.Processed(), manager.Done(), manager.GoodAtCheck(),
-                manager.Downloaded(), static_cast<long long>(manager.BytesDone()),
-                static_cast<long long>(manager.TotalBytes()),
-                static_cast<unsigned long long>(manager.CurrentFilesProgress()));
-    std::fflush(stdout);
+    ProgressSnapshot snapshot;
+    const bool downloading = manager.GetPhase() == Vorn::PatchManager::kDownloadPhase;
+    const bool listing = !downloading && manager.EntriesTakenPerWorker().empty() &&
+                         manager.GetStatus() == Vorn::PatchManager::kRunning;
+    snapshot.phase = downloading ? "download" : listing ? "list" : "check";
+    snapshot.filesTotal = manager.Entries();
+    snapshot.filesDone = downloading ? manager.Done() : manager.Processed();
+    snapshot.bytesTotal = manager.TotalBytes();
+    // The file in progress counts too, so that a large one moves the line.
+    const int64_t inProgress = downloading ? static_cast<int64_t>(manager.CurrentFilesProgress()) : 0;
+    snapshot.bytesDone = std::min(snapshot.bytesTotal, manager.BytesDone() + inProgress);
+    snapshot.file = manager.CurrentFileName();
+    snapshot.counters = {{"entries", manager.Entries()},
+                         {"processed", manager.Processed()},
+                         {"done", manager.Done()},
+                         {"good", manager.GoodAtCheck()},
+                         {"downloaded", manager.Downloaded()}};
+    return snapshot;
 }
+
+// Wakes the command's thread when the engine moves on or an interrupt comes.
+// Any thread may call Wake.
+class Wakeup {
+public:
+    void Wake()
+    {
+        {
+            std::lock_guard guard(lock_);
+            woken_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // Until woken, or until `until` when a report is due then.
+    void Wait(std::optional<std::chrono::steady_clock::time_point> until)
+    {
+        std::unique_lock lock(lock_);
+        if (until)
+            changed_.wait_until(lock, *until, [this] { return woken_; });
+        else
+            changed_.wait(lock, [this] { return woken_; });
+        woken_ = false;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool woken_ = false;
+};
 
 // When each stage of a run ended, as far as the counters show it: the list
 // (fetched, parsed, cache loaded) ends when the check workers start, the
@@ -210,6 +259,10 @@ int RunPatch(const std::vector<std::string>& arguments)
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
+    // Before any thread starts, so that every thread leaves the interrupts to
+    // the watch; the engine's threads are told through the manager.
+    Wakeup wakeup;
+    platform::InterruptWatch interrupts([&wakeup] { wakeup.Wake(); });
     const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     const std::string cachePath = platform::JoinPath(options.directory, Vorn::PatchCache::kFileName);
     if (options.full)
@@ -241,35 +294,42 @@ int RunPatch(const std::vector<std::string>& arguments)
     manager.SetCachePath(cachePath);
     manager.EnableCache(true);
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    // Stage times need a fine poll; otherwise a short one only keeps the
-    // end of a run from waiting for the next poll.
-    const auto poll = std::chrono::milliseconds(options.timings ? 1 : 10);
     StageClock stages;
+    ProgressReporter progress(ChooseProgressStyle(options.json, options.quiet), stdout,
+                              std::chrono::steady_clock::now());
+    manager.SetStageObserver([&wakeup] { wakeup.Wake(); });
     manager.Start(WithSlash(options.masterUrl), options.directory, WithSlash(options.patchUrl));
-    auto nextReport = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const auto period = progress.Period();
+    std::optional<std::chrono::steady_clock::time_point> nextReport;
+    if (period != std::chrono::steady_clock::duration::zero())
+        nextReport = std::chrono::steady_clock::now() + period;
     bool cancelled = false;
     while (manager.GetStatus() == Vorn::PatchManager::kRunning) {
-        if (g_interrupted && !cancelled) {
+        if (interrupts.Interrupted() && !cancelled) {
             manager.Cancel();
             cancelled = true;
         }
-        std::this_thread::sleep_for(poll);
-        if (options.timings)
-            stages.Observe(manager);
-        if (std::chrono::steady_clock::now() >= nextReport) {
-            PrintCounters(manager);
-            nextReport += std::chrono::seconds(1);
+        wakeup.Wait(nextReport);
+        stages.Observe(manager);
+        const auto now = std::chrono::steady_clock::now();
+        if (nextReport && now >= *nextReport) {
+            progress.Report(Snapshot(manager), now);
+            nextReport = now + period;
         }
     }
     stages.Observe(manager);
-    PrintCounters(manager);
     if (options.timings)
         stages.Print();
     const int32_t code = manager.GetResultCode();
-    std::printf("status: %s\nresult code: %d\nsystem error code: %d\nerror text: %s\n",
-                StatusName(manager.GetStatus()), code, manager.GetSystemErrorCode(), manager.GetErrorText().c_str());
+    progress.Finish(Snapshot(manager), std::chrono::steady_clock::now(),
+                    {{"status", ProgressMeter::JsonString(StatusName(manager.GetStatus()))},
+                     {"result_code", std::to_string(code)},
+                     {"system_error_code", std::to_string(manager.GetSystemErrorCode())},
+                     {"error_text", ProgressMeter::JsonString(manager.GetErrorText())}});
+    if (progress.Style() != ProgressStyle::Json)
+        std::printf("status: %s\nresult code: %d\nsystem error code: %d\nerror text: %s\n",
+                    StatusName(manager.GetStatus()), code, manager.GetSystemErrorCode(),
+                    manager.GetErrorText().c_str());
     if (const int32_t error = manager.GetStatus() == Vorn::PatchManager::kSucceeded ? manager.CacheSaveError() : 0)
         std::fprintf(stderr, "zarntool patch: the verified-file cache %s was not saved: %s\n", cachePath.c_str(),
                      platform::ErrorText(error).c_str());

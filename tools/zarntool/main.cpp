@@ -47,7 +47,7 @@ const Command kCommands[] = {
      2, [](const Arguments& a) { return zarntool::RunLogin(a[0], a[1]); }},
     {"patch", "--patch-url URL --master-url URL --dir DIR [--list NAME] [--threads N]\n"
               "      [--check-threads N] [--segments N] [--split-size BYTES] [--retries N]\n"
-              "      [--timeout MS] [--full] [--second-dir DIR] [--timings]",
+              "      [--timeout MS] [--full] [--second-dir DIR] [--timings] [--json | --quiet]",
      "bring DIR up to the patch list with the patch engine; exits with its result code;\n"
      "      --limit-rate BYTES[K|M] caps the download rate",
      kOptions, [](const Arguments& a) { return zarntool::RunPatch(a); }, true},

@@ -50,7 +50,10 @@ bool PatchWorker::Run()
         return false;
     ++taken_;
     progress_ = 0;
-    return mode_ == kCheck ? Check(index, entry) : Download(index, entry);
+    entry_ = index;
+    const bool goOn = mode_ == kCheck ? Check(index, entry) : Download(index, entry);
+    entry_ = -1;
+    return goOn;
 }
 
 PatchWorker::Outcome PatchWorker::Verify(const PatchEntry& entry, const std::string& baseDirectory)

@@ -31,6 +31,8 @@ public:
     int Index() const { return index_; }
     // Entries this worker has taken so far.
     int EntriesTaken() const { return taken_.load(); }
+    // The list index of the entry in hand; -1 between entries.
+    int CurrentEntry() const { return entry_.load(); }
 
 protected:
     bool Run() override;
@@ -55,6 +57,7 @@ private:
     int index_;
     std::atomic<uint32_t> progress_{0};
     std::atomic<int> taken_{0};
+    std::atomic<int> entry_{-1};
 };
 
 }  // namespace Vorn
