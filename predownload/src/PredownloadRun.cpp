@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/Stream/StreamResult.h"
+#include "host/Deployment.h"
 #include "foundation/Stream/Win32SaveDataWriter.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -30,12 +31,21 @@ bool SafeListName(const std::string& name)
     return relative && *relative == name;
 }
 
+// The launcher's deployment file sits beside this program too.
+SignedFileCheck SignaturesBeside(const std::string& programFolder, const std::string& dataFolder)
+{
+    Deployment deployment = CurrentDeployment();
+    LoadDeploymentFile(programFolder + "zarn_deployment.txt", deployment);
+    return SignedFileCheck(deployment.signatureKeys, dataFolder);
+}
+
 }  // namespace
 
 PredownloadRun::PredownloadRun(PredownloadCommandLine commandLine, std::string programFolder, const TextTable& texts)
     : commandLine_(std::move(commandLine)), programFolder_(std::move(programFolder)),
       precedeFolder_(programFolder_ + kPrecedeFolderName + "/"), texts_(texts),
-      installer_(precedeFolder_, precedeFolder_, false), checkingText_("0 %"), downloadingText_("0 %")
+      installer_(precedeFolder_, precedeFolder_, false),
+      signatures_(SignaturesBeside(programFolder_, commandLine_.dataFolder)), checkingText_("0 %"), downloadingText_("0 %")
 {
 }
 
@@ -84,6 +94,7 @@ void PredownloadRun::StartList()
     // A file the game already has unchanged is copied from the game folder
     // instead of being fetched.
     downloader->SetLocalSource(programFolder_);
+    RequireSignedList(*downloader, signatures_);
     HttpPatchManager* starting = downloader.get();
     {
         std::lock_guard guard(lock_);
@@ -135,6 +146,9 @@ int PredownloadRun::OnEvent(sManagerInfo info)
     case sManagerInfo::kNetworkError:
     case sManagerInfo::kVerificationFailed:
         StopWith(info.type, info.value, info.name ? info.name : "");
+        break;
+    case sManagerInfo::kListRefused:
+        StopWith(kSignatureRefused, info.value, info.name ? info.name : "");
         break;
     default:
         break;
@@ -263,6 +277,14 @@ Message PredownloadRun::ErrorMessage() const
         message.textNumber = kWriteFailedText;
         message.text = texts_.Text(kWriteFailedText) + errorFile_;
         break;
+    case kSignatureRefused: {
+        message.errorCode = static_cast<int>(errorCode_);
+        message.textNumber = errorCode_ == SignedFileCheck::kSignatureMissing    ? kSignatureMissingText
+                             : errorCode_ == SignedFileCheck::kSignatureOutdated ? kSignatureOutdatedText
+                                                                                 : kSignatureMismatchText;
+        message.text = texts_.Text(message.textNumber) + "\n" + errorFile_ + "\n[No." + std::to_string(errorCode_) + "]";
+        break;
+    }
     case kUnsafeName:
         message.textNumber = kDownloadFailedText;
         message.text = texts_.Text(kDownloadFailedText) + errorFile_;

@@ -9,8 +9,10 @@
 #include "app/OverrideFile.h"
 #include "app/PlatformUpdateSwitches.h"
 #include "app/RegistryValues.h"
+#include "app/SignedFileCheck.h"
 #include "host/Deployment.h"
 #include "host/LauncherUi.h"
+#include "host/LoggingUi.h"
 #include "host/NumberedError.h"
 #include "host/TableMessage.h"
 #include "host/TextTable.h"
@@ -224,6 +226,12 @@ bool CzarnlauncherApp::PrepareLauncher()
     Config().launcherDirectory = GetModulePath();
     Config().dataDirectory = dataDirectory;
     Config().endpoints.SetDefaultEndpoints(flags_.overseas);
+    // Before the first fetch: from here on every file that decides what is
+    // installed or run passes the deployment's keys.
+    UpdateSignatures() = SignedFileCheck(CurrentDeployment().signatureKeys, dataDirectory);
+    if (!UpdateSignatures().Pinned())
+        LoggingUi::AppendNote(dataDirectory, std::string("updates are unsigned: no signature key is pinned in ") +
+                                                 kDeploymentFile);
     launcher_ = std::make_unique<GameLauncher>(flags_, GetModulePath(), dataDirectory, openId_, Login());
     if (flags_.bareMode || flags_.epic)
         return true;

@@ -1,5 +1,6 @@
 #include "app/DocumentsFetch.h"
 
+#include "app/SignedFileCheck.h"
 #include "host/NumberedError.h"
 #include "http/HttpWriteFile.h"
 
@@ -22,12 +23,31 @@ bool FetchToDocuments(const std::string& dataDirectory, const std::string& url, 
     writer.SetTimeouts(kTimeoutMs, kTimeoutMs, kTimeoutMs, kTimeoutMs);
     writer.SetDeadline(kDeadlineMs);
     writer.SetBodyLimit(kMaxFileBytes);
+    // Nothing unverified replaces the copy the launcher reads.
+    writer.SetCommitByOwner(true);
     const bool written = writer.Start();
-    const int code = static_cast<int>(writer.GetErrorCode());
+    int code = static_cast<int>(writer.GetErrorCode());
+    if (written) {
+        if (const auto refusal = UpdateSignatures().CheckFile(writer.TemporaryPath(), url)) {
+            writer.Discard();
+            if (errorCode)
+                *errorCode = refusal->errorCode;
+            ReportRefusal(*refusal);
+            return false;
+        }
+        if (writer.Commit()) {
+            if (errorCode)
+                *errorCode = 0;
+            return true;
+        }
+        code = static_cast<int>(writer.GetErrorCode());
+        if (errorCode)
+            *errorCode = code;
+        ReportError(106, &localPath);
+        return false;
+    }
     if (errorCode)
         *errorCode = code;
-    if (written)
-        return true;
 
     // The failed state also ends a body that broke off while reading; only a
     // failure without a transport error number is the local file's.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "app/SignedFileCheck.h"
 #include "host/TextLines.h"
 #include "http/HttpAccess.h"
 
@@ -54,6 +56,11 @@ void ReadPlatformUpdateSwitches(Configuration& config)
 {
     const auto body = ReadBody(config.endpoints.Record().managementUrl);
     if (!body || body->empty() || body->size() >= kReadLimit)
+        return;
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(body->data()), body->size());
+    // A refused file switches nothing on; the management file's own fetch,
+    // which follows, tells the player.
+    if (UpdateSignatures().Check(bytes, config.endpoints.Record().managementUrl))
         return;
     for (const std::string_view line : SplitLines(*body)) {
         if (line.size() < 2 || line.front() == ';')

@@ -42,6 +42,7 @@ constexpr DeploymentKey kKeys[] = {
     {"openIdExternalFragment1", [](Deployment& d) -> std::string& { return d.openIdExternalFragments[0]; }},
     {"openIdExternalFragment2", [](Deployment& d) -> std::string& { return d.openIdExternalFragments[1]; }},
     {"openIdExternalFragment3", [](Deployment& d) -> std::string& { return d.openIdExternalFragments[2]; }},
+    {"signatureKeys", [](Deployment& d) -> std::string& { return d.signatureKeys; }},
 };
 
 }  // namespace

@@ -37,7 +37,8 @@ TEST(Deployment, FileReplacesTheNamedValuesAndSkipsEverythingElse)
                     "unknownHost=127.0.0.10\n"
                     "\x01\xff\xfe=\x7f\n"
                     "launcherSiteHost=first\n"
-                    "launcherSiteHost=second\n") +
+                    "launcherSiteHost=second\n"
+                    "signatureKeys=RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3, RWTk\n") +
             std::string("\0binary\0=\0\n", 12));
 
     const Deployment before = CurrentDeployment();
@@ -54,6 +55,9 @@ TEST(Deployment, FileReplacesTheNamedValuesAndSkipsEverythingElse)
     EXPECT_EQ(deployment.overseasStatusHost, before.overseasStatusHost);
     EXPECT_EQ(deployment.overseasDownloadHost, before.overseasDownloadHost);
     EXPECT_EQ(deployment.japaneseStatusHost, before.japaneseStatusHost);
+    // The keys stay one text; the launcher reads the keys out of it.
+    EXPECT_EQ(deployment.signatureKeys, "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3, RWTk");
+    EXPECT_TRUE(before.signatureKeys.empty());
 }
 
 TEST(Deployment, MissingFileChangesNothing)

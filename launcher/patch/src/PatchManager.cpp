@@ -303,6 +303,14 @@ bool PatchManager::RunListTransfer()
         controllerState_ = cancelled ? kStopCancelled : kStopFailed;
         return true;
     }
+    if (listCheck_) {
+        if (auto refusal = listCheck_(platform::JoinPath(baseDirectory_, listFile_), patchUrl_ + listName_)) {
+            platform::RemoveBeneath(baseDirectory_, listFile_);
+            FailController(refusal->code, refusal->detail);
+            controllerState_ = kStopFailed;
+            return true;
+        }
+    }
     if (!FileInstaller().Install(baseDirectory_, listFile_, listName_)) {
         const int error = platform::LastError();
         platform::RemoveBeneath(baseDirectory_, listFile_);

@@ -191,6 +191,8 @@ bool HttpPatchManager::Start()
     listWriter_->SetBodyLimit(kMaxListBytes);
     listWriter_->SetDeadline(kListDeadlineMs);
     platform::RemoveStaleTemporaryFiles(platform::DirectoryOf(localListPath_), "");
+    // A checked list keeps its temporary name until the check has passed.
+    listWriter_->SetCommitByOwner(static_cast<bool>(listCheck_));
     listWriter_->SetCallback(Algorithm::Bind(&HttpPatchManager::OnListEvent, this));
     return listWriter_->Start();
 }
@@ -199,6 +201,8 @@ int HttpPatchManager::OnListEvent(sWriteInfo info)
 {
     switch (info.type) {
     case sWriteInfo::kCompleted:
+        if (listCheck_ && !AcceptList())
+            break;
         NotifyFrom(cancel_ ? sManagerInfo::kCancelled : sManagerInfo::kListArrived, info);
         if (!cancel_)
             CheckAndDownload(true);
@@ -216,6 +220,26 @@ int HttpPatchManager::OnListEvent(sWriteInfo info)
         break;
     }
     return 0;
+}
+
+// The list stays under its temporary name until the owner's check passed;
+// a refused one never reaches the list's name.
+bool HttpPatchManager::AcceptList()
+{
+    if (cancel_) {
+        listWriter_->Discard();
+        return true;
+    }
+    if (auto refusal = listCheck_(listWriter_->TemporaryPath(), listUrl_)) {
+        listWriter_->Discard();
+        Notify(sManagerInfo::kListRefused, refusal->detail, 0, 0, refusal->code);
+        return false;
+    }
+    if (!listWriter_->Commit()) {
+        Notify(sManagerInfo::kWriteFailed, localListPath_, 0, 0, listWriter_->GetErrorCode());
+        return false;
+    }
+    return true;
 }
 
 bool HttpPatchManager::AddList(const std::string& localListPath, const std::string& fileBaseUrl)

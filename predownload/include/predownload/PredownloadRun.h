@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/SignedFileCheck.h"
 #include "host/LauncherUi.h"
 #include "host/TextTable.h"
 #include "http/HttpPatchManager.h"
@@ -30,6 +31,7 @@ public:
         kNetworkError = 13,
         kVerificationFailed = 14,
         kUnsafeName = 15,  // a list name or a name in a list would leave the "_precede" folder
+        kSignatureRefused = 16,  // code: the launcher's numbered error (150 to 152), file: the detail
     };
     enum class TickResult { Continue, Close };
 
@@ -38,11 +40,17 @@ public:
     static constexpr int kErrorCaption = 134;
     static constexpr int kFinishedText = 135;
     static constexpr int kCancelledText = 136;
+    // The texts of the launcher's errors 150 to 152, in this program's table.
+    static constexpr int kSignatureMissingText = 137;
+    static constexpr int kSignatureMismatchText = 138;
+    static constexpr int kSignatureOutdatedText = 139;
     static constexpr const char* kCaption = "ZARN precede downloader";
     static constexpr const char* kPrecedeFolderName = "_precede";
     static constexpr const char* kRecordFile = "precede.txt";
 
-    // `programFolder` ends with the separator; `texts` outlives the run.
+    // `programFolder` ends with the separator; `texts` outlives the run. The
+    // lists must be signed when the deployment file beside the program pins
+    // a key, as for the launcher, with the same replay store in the data folder.
     PredownloadRun(PredownloadCommandLine commandLine, std::string programFolder, const TextTable& texts);
     // Stops the downloader; no event follows.
     ~PredownloadRun();
@@ -98,6 +106,7 @@ private:
     const std::string precedeFolder_;
     const TextTable& texts_;
     const ListFileInstaller installer_;
+    const SignedFileCheck signatures_;
 
     mutable std::mutex lock_;
     size_t index_ = 0;

@@ -21,12 +21,16 @@ struct Deployment {
     // Pages the OpenID browser window hands to the default browser when a
     // URL contains one of these texts.
     std::array<std::string, 3> openIdExternalFragments;
+    // The minisign public keys the publisher signs with (base64 "RW..." lines
+    // as `minisign -G` prints them, separated by commas or spaces). Empty in
+    // production for now: nothing is pinned and updates are unsigned.
+    std::string signatureKeys;
 };
 
 // The process's deployment.
 Deployment& CurrentDeployment();
 
 // Reads "key=value" lines (keys are the member names above, e.g.
-// "authHost"; "openIdExternalFragment1".."3"); unknown keys and lines without
+// "authHost"; "openIdExternalFragment1".."3"; "signatureKeys"); unknown keys and lines without
 // "=" are ignored. False when the file cannot be read; the values then stay.
 bool LoadDeploymentFile(const std::string& path, Deployment& deployment);

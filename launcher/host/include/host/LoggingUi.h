@@ -9,7 +9,7 @@
 // Keeps a record of every message the player was shown: each one is appended
 // to "zarnlauncher.log" in `directory` (the data folder), then handed to the
 // real windows. One line per message, tab-separated: local time, kind
-// ("message", "question", "warning", "warning-question"), error code,
+// ("message", "question", "warning", "warning-question", "note"), error code,
 // caption number, text number, caption, text (line breaks written as "\n").
 // A log that cannot be written never keeps a message from the player.
 class LoggingUi final : public LauncherUi {
@@ -30,6 +30,10 @@ public:
 
     // The log file now; empty while no folder is known.
     std::string Path() const;
+
+    // A line of kind "note" (numbers 0) for what the player is not shown but
+    // support should read, in the log of `directory`.
+    static void AppendNote(const std::string& directory, const std::string& text);
 
 private:
     void Append(const char* kind, const Message& message);

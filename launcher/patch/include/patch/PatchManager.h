@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,18 @@ public:
     // (GetStatus no longer kRunning). It must not call back into the engine's
     // control calls and should only record or wake someone.
     void SetStageObserver(std::function<void()> observer) { stageObserver_ = std::move(observer); }
+
+    // Why the owner's check refused the downloaded list: its code becomes the
+    // run's result code and its detail the error text.
+    struct ListRefusal {
+        int32_t code = 0;
+        std::string detail;
+    };
+    // Sees the downloaded list (its file, not yet under its name, and its URL)
+    // on the controller thread before anything in it is read; a refused list
+    // is deleted and the run fails. Before Start.
+    using ListCheck = std::function<std::optional<ListRefusal>(const std::string& path, const std::string& url)>;
+    void SetListCheck(ListCheck check) { listCheck_ = std::move(check); }
 
     // Ignored while running. The URLs end with '/'.
     void Start(const std::string& masterUrl, const std::string& baseDirectory, const std::string& patchUrl);
@@ -168,6 +181,7 @@ private:
     bool cacheEnabled_ = false;
     std::shared_ptr<FileInstaller> installer_ = std::make_shared<FileInstaller>();
     std::shared_ptr<RetryPause> retryPause_ = std::make_shared<RetryPause>();
+    ListCheck listCheck_;
     std::function<void()> stageObserver_;
     std::string masterUrl_, baseDirectory_, patchUrl_;
 

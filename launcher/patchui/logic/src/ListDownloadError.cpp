@@ -42,6 +42,9 @@ void ReportListDownloadError(int kind, int64_t code, const std::string& fileName
     case kListMoveFailed:
         ReportWin32Error(fileName, static_cast<int>(code));
         break;
+    case kListRefused:
+        ReportError(static_cast<int>(code), &fileName);
+        break;
     case kListNetworkError: {
         const std::string detail = "WinHTTP Error:" + std::to_string(code);
         ReportError(103, &detail);

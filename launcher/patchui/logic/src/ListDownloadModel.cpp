@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/DocumentsFetch.h"
+#include "app/SignedFileCheck.h"
 #include "host/LauncherUi.h"
 #include "host/NumberedError.h"
 #include "host/TextTable.h"
@@ -73,6 +74,7 @@ bool ListDownloadModel::Start()
     downloader_ = std::make_unique<HttpPatchManager>(setup_.listUrl, setup_.LocalListPath(), setup_.fileBaseUrl,
                                                      setup_.launcherMode ? setup_.DownloadDirectory() : std::string(),
                                                      setup_.launcherDirectory, callback);
+    RequireSignedList(*downloader_);
     if (!setup_.launcherMode) {
         downloader_->SetLocalSource(setup_.PrecedeDirectory());
         // This model moves each "x.pat" onto "x"; one left over was never moved.
@@ -140,6 +142,7 @@ int ListDownloadModel::OnEvent(sManagerInfo info)
     case sManagerInfo::kWriteFailed:
     case sManagerInfo::kNetworkError:
     case sManagerInfo::kVerificationFailed:
+    case sManagerInfo::kListRefused:
         StopWith(info.type, info.value, info.name ? info.name : "");
         break;
     default:

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/GameLauncher.h"
+#include "app/SignedFileCheck.h"
 #include "host/LauncherUi.h"
 #include "host/NumberedError.h"
 #include "host/TableMessage.h"
@@ -44,6 +45,7 @@ void ThreadDownloadModel::Start()
         platform::RemoveFile(settings_.cachePath);
     engine_ = std::make_unique<PatchManager>();
     settings_.Apply(*engine_);
+    RequireSignedList(*engine_);
     engine_->Start(settings_.masterUrl, settings_.baseDirectory, settings_.patchUrl);
 }
 
@@ -109,7 +111,11 @@ void ThreadDownloadModel::Throttle(bool cloudRunning)
 
 void ThreadDownloadModel::End()
 {
-    if (engine_->GetStatus() == PatchManager::kFailed) {
+    if (engine_->GetStatus() == PatchManager::kFailed && IsSignatureRefusal(engine_->GetResultCode())) {
+        const std::string detail = engine_->GetErrorText();
+        ReportError(engine_->GetResultCode(), &detail);
+        failed_ = true;
+    } else if (engine_->GetStatus() == PatchManager::kFailed) {
         const std::string detail = "Filename   :" + engine_->GetErrorText() + "\n" +
                                    "Error      :" + std::to_string(engine_->GetResultCode()) + "\n" +
                                    "Win32Error :" + std::to_string(engine_->GetSystemErrorCode());

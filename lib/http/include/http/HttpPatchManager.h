@@ -41,6 +41,7 @@ struct sManagerInfo {
         kWriteFailed = 12,
         kNetworkError = 13,      // also a file copy-only mode cannot find (404)
         kVerificationFailed = 14,
+        kListRefused = 15,       // the owner's list check refused the list; value: its code, name: its detail
     };
 
     int32_t type = 0;
@@ -66,12 +67,20 @@ struct sManagerInfo {
 // download directory) before it fetches anything.
 //
 // Events arrive on the transport's threads, or on the caller's thread for the
-// steps it runs itself. Every run ends with exactly one of 8 to 14. Do not
+// steps it runs itself. Every run ends with exactly one of 8 to 15. Do not
 // destroy the manager from inside an event; destroying it stops the run and
 // no event follows.
 class HttpPatchManager {
 public:
     using Callback = Algorithm::FxnHolder1<int, sManagerInfo>;
+    // Why the owner's check refused a downloaded list.
+    struct ListRefusal {
+        int64_t code = 0;
+        std::string detail;
+    };
+    // Sees the downloaded list (its file, not yet under its name, and its
+    // URL) before anything in it is read; nothing means it may be used.
+    using ListCheck = std::function<std::optional<ListRefusal>(const std::string& path, const std::string& url)>;
     using FreeSpaceQuery = std::function<std::optional<uint64_t>(const std::string& directory)>;
     static constexpr int kMaxVerificationFailures = 10;
     // The lists are small text files; a server that sends more, or takes
@@ -107,6 +116,8 @@ public:
     // move never happened (a killed run), so it is fetched again rather than
     // counted as present, and its event 7 comes again.
     void SetOwnerInstallsPatFiles(bool installs) { ownerInstallsPatFiles_ = installs; }
+    // Before Start. A refused list is deleted and the run ends with 15.
+    void SetListCheck(ListCheck check) { listCheck_ = std::move(check); }
 
     // Takes effect at the next step; ends a pause before a retry at once.
     // Thread-safe.
@@ -129,6 +140,7 @@ public:
 
 private:
     int OnListEvent(sWriteInfo info);
+    bool AcceptList();
     int OnFileEvent(sWriteInfo info);
     void Compare();
     void RemoveLeftovers() const;
@@ -155,6 +167,7 @@ private:
     std::set<std::string> excluded_;
     platform::http::Timeouts timeouts_;
     FreeSpaceQuery freeSpace_;
+    ListCheck listCheck_;
 
     std::map<std::string, DownloadEntry> entries_;
     DownloadListReport listReport_;

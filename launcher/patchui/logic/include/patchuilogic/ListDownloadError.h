@@ -13,6 +13,7 @@ enum ListDownloadErrorKind : int {
     kListWriteFailed = 12,
     kListNetworkError = 13,
     kListVerificationFailed = 14,
+    kListRefused = 15,  // the list's signature was refused: code is its numbered error, the file name its detail
     kListMoveFailed = 16,
     kListVersionCheckFailed = 103,  // "version.ver" could not be fetched; the fetch showed its box
 };
