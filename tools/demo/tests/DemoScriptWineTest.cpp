@@ -99,6 +99,7 @@ TEST_F(DemoScriptThroughWine, InstallsTheWindowsStandInAndKeepsTheServersUpWhile
         if (equals != std::string::npos)
             servers[line.substr(0, equals)] = line.substr(equals + 1);
     }
+    environment.Set("ZARN_CA_FILE", servers["CA_FILE"]);
     const auto fetched = ChildProcess::Run(
         {ZARNTOOL_PATH, "fetch", servers["PATCH_URL"] + "management_beta.txt", directory / "management.txt"});
     EXPECT_EQ(fetched.exitCode, 0) << "the servers still answer: " << fetched.err;
