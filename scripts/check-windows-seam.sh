@@ -65,6 +65,8 @@ while IFS=$'\t' read -r file command; do
         /build*|/tests/*|/bench/*|/tools/*|*/tests/*|*/fuzz/*|/platform/posix/*) continue ;;
     esac
     case "$relative" in *.cpp) ;; *) continue ;; esac
+    # A file removed since the last configure.
+    [ -f "$file" ] || continue
     # A target with Qt is window code.
     case "$command" in *qt6*|*QtCore*|*-DQT_*) continue ;; esac
     [ -n "${seen[$relative]:-}" ] && continue
