@@ -43,7 +43,8 @@ const std::vector<PathCase> kCases = {
      "\\\\server\\share\\dir\\a.pak"},
     {PathStyle::Windows, "\\\\server\\share\\dir", "\\\\server\\share\\", "dir", "\\\\server\\share\\",
      "\\\\server\\share\\dir"},
-    {PathStyle::Windows, "\\\\server\\share\\", "\\\\server\\share\\", "", "\\\\server\\share\\", "\\\\server\\share\\"},
+    {PathStyle::Windows, "\\\\server\\share\\", "\\\\server\\share\\", "", "\\\\server\\share\\",
+     "\\\\server\\share\\"},
     {PathStyle::Windows, "\\\\server\\share", "\\\\server\\share", "", "\\\\server\\share", "\\\\server\\share"},
     {PathStyle::Windows, "\\game", "", "game", "\\", "\\game"},
 };
