@@ -37,16 +37,45 @@ bool Initialized()
     return ready;
 }
 
+int Base64Value(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
 // Strict standard base64 with padding: exactly `size` bytes, nothing around
-// them, unused bits zero, so every value has one spelling.
+// them, unused bits zero, so every value has one spelling. Our own reading:
+// libsodium 1.0.18 takes bytes above 0x7F for letters.
 bool DecodeBase64(std::string_view text, uint8_t* out, size_t size)
 {
-    if (text.size() != sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL) - 1)
+    const size_t padding = (3 - size % 3) % 3;
+    if (text.size() != (size + 2) / 3 * 4 || !text.ends_with(std::string_view("==", padding)))
         return false;
-    size_t length = 0;
-    return sodium_base642bin(out, size, text.data(), text.size(), nullptr, &length, nullptr,
-                             sodium_base64_VARIANT_ORIGINAL) == 0 &&
-           length == size;
+    text.remove_suffix(padding);
+    uint32_t bits = 0;
+    int count = 0;
+    size_t written = 0;
+    for (const char c : text) {
+        const int value = Base64Value(c);
+        if (value < 0)
+            return false;
+        bits = (bits << 6 | static_cast<uint32_t>(value)) & 0xFFFF;
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out[written++] = static_cast<uint8_t>(bits >> count);
+        }
+    }
+    return written == size && (bits & ((1u << count) - 1)) == 0;
 }
 
 std::string EncodeBase64(const uint8_t* data, size_t size)

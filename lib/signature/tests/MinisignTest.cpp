@@ -303,6 +303,8 @@ TEST_F(Minisign, MalformedSignatureFilesAreRefused)
         {"a character outside base64", with(1, good[1].substr(0, 50) + "*" + good[1].substr(51)),
          VerifyResult::Malformed},
         {"URL-safe base64", with(1, good[1].substr(0, 50) + "-" + good[1].substr(51)), VerifyResult::Malformed},
+        {"a byte above 0x7F in the base64", with(1, good[1].substr(0, 50) + "\x9c" + good[1].substr(51)),
+         VerifyResult::Malformed},
         {"padding missing", with(3, good[3].substr(0, good[3].size() - 2)), VerifyResult::Malformed},
         // The last character before the padding carries bits no byte uses.
         {"unused bits set", with(3, SetUnusedBit(good[3])), VerifyResult::Malformed},
@@ -348,6 +350,7 @@ TEST_F(Minisign, PublicKeysParseFromTheirLineAndFromAPubFile)
     const std::string signatureLine = Lines(SignList())[1];
     for (const std::string& text : {
              std::string(), line.substr(0, 55), line + "A", line + "=", WithAlgorithm(line, "ED"),
+             line.substr(0, 30) + "\xc3\xa9" + line.substr(32),
              signatureLine, Lines(ReadWholeFile(signer->SecretKeyPath()))[1], line + "\n" + line,
              "comment\n" + line, line + std::string(1, '\0'), ReadWholeFile(signer->SecretKeyPath())}) {
         error.clear();
