@@ -2,11 +2,16 @@
 // settings dialog on each of its pages as PNG files, in the launcher's
 // Japanese texts and, with the bundle, in the overseas edition, to be looked
 // at.
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 
 #include "gui/ScreenshotMain.h"
 #include "settingstest/SettingsFolder.h"
+#include "settings/RunnerConfiguration.h"
 #include "settingswindows/CzarnconfigDlg.h"
+#include "support/ScopedEnvironment.h"
+#include "support/WindowsProgramBytes.h"
 
 namespace {
 
@@ -19,8 +24,22 @@ void Render(ScreenshotSet& screenshots)
         {CzarnconfigDlg::kScreenPage, "screen"},
         {CzarnconfigDlg::kVoicePage, "voice"},
         {CzarnconfigDlg::kFeaturePage, "feature"},
+        {CzarnconfigDlg::kRunnerPage, "wine"},
     };
     settingstest::SettingsFolder folder;
+    // A Windows game, for the Wine page, with a Wine build of its own so the
+    // page looks the same on every machine.
+    testsupport::ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", folder.directory / "config");
+    folder.directory.WriteFile("game/zarn.exe", testsupport::WindowsProgramBytes());
+    const std::string wine = folder.directory.WriteFile("wine-9.0/bin/wine64", "#!/bin/sh\necho wine-9.0\n");
+    ::chmod(wine.c_str(), 0755);
+    platform::RunnerSettings runner;
+    runner.kind = platform::RunnerKind::CustomWine;
+    runner.folder = folder.directory / "wine-9.0";
+    runner.launchTemplate = "%command%";
+    runner.extraVariables = "DXVK_ASYNC=1\n";
+    SaveRunnerSettings(runner);
     CzarnconfigDlg::Setup setup;
     setup.settings = &folder.Load();
     setup.overseas = screenshots.Overseas();

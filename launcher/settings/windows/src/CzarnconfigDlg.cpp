@@ -11,6 +11,7 @@
 #include "host/LauncherUi.h"
 #include "host/TableMessage.h"
 #include "settingswindows/EnvTabFeatureDlg.h"
+#include "settingswindows/EnvTabRunnerDlg.h"
 #include "settingswindows/EnvTabScreenDlg.h"
 #include "settingswindows/EnvTabVoiceDlg.h"
 #include "toolkit/SkinBitmap.h"
@@ -31,18 +32,30 @@ QString VersionText()
     return QString::fromLatin1(text);
 }
 
+// The Wine page's choices, when the game here is a Windows program.
+std::unique_ptr<RunnerPageLogic> RunnerChoices(const CzarnconfigDlg::Setup& setup, const KelSetting& settings)
+{
+    const std::string launcher = setup.launcherDirectory.empty() ? settings.LauncherDirectory() : setup.launcherDirectory;
+    const std::string data = setup.dataDirectory.empty() ? settings.DataDirectory() : setup.dataDirectory;
+    if (launcher.empty() || !RunnerPageLogic::Needed(launcher))
+        return nullptr;
+    return std::make_unique<RunnerPageLogic>(launcher, data);
+}
+
 }  // namespace
 
-const CzarnconfigDlg::Tab CzarnconfigDlg::kTabs[3] = {
+const CzarnconfigDlg::Tab CzarnconfigDlg::kTabs[4] = {
     {kScreenTab, kScreenPage, 157, 156, 155, 156, {434, 40}},
     {kVoiceTab, kVoicePage, 163, 162, 161, 162, {599, 40}},
     {kFeatureTab, kFeaturePage, 154, 153, 152, 153, {764, 40}},
+    {kRunnerTab, kRunnerPage, 473, 472, 471, 472, {929, 40}},
 };
 
 CzarnconfigDlg::CzarnconfigDlg(Setup setup, QWidget* parent)
     : SkinnedDialog(kTemplate, parent),
       settings_(setup.settings ? *setup.settings : Settings()),
-      logic_(settings_, *this),
+      runnerLogic_(RunnerChoices(setup, settings_)),
+      logic_(settings_, *this, runnerLogic_.get()),
       frame_(this),
       version_(this)
 {
@@ -52,6 +65,8 @@ CzarnconfigDlg::CzarnconfigDlg(Setup setup, QWidget* parent)
         move(parent->window()->pos());
 
     for (const Tab& tab : kTabs) {
+        if (tab.page == kRunnerPage && !runnerLogic_)
+            continue;
         connect(AddButton(tab.id, tab.position, tab.normal, tab.hover, tab.pressed), &QAbstractButton::clicked,
                 this, [this, page = tab.page] { ShowPage(page); });
     }
@@ -75,6 +90,10 @@ CzarnconfigDlg::CzarnconfigDlg(Setup setup, QWidget* parent)
     screen_->installEventFilter(this);
     voice_->installEventFilter(this);
     feature_->installEventFilter(this);
+    if (runnerLogic_) {
+        runner_ = new EnvTabRunnerDlg(*runnerLogic_, &frame_);
+        runner_->installEventFilter(this);
+    }
     ShowPage(kScreenPage);
 
     version_.setObjectName(QString::number(kVersion));
@@ -84,6 +103,8 @@ CzarnconfigDlg::CzarnconfigDlg(Setup setup, QWidget* parent)
     version_.setFont(small);
     version_.setText(VersionText());
 }
+
+CzarnconfigDlg::~CzarnconfigDlg() = default;
 
 CBitmapButtonEx* CzarnconfigDlg::AddButton(Control id, QPoint position, int normal, int hover, int pressed)
 {
@@ -106,10 +127,13 @@ void CzarnconfigDlg::ShowPage(int page)
     QWidget* shown = page == kScreenPage    ? static_cast<QWidget*>(screen_)
                      : page == kVoicePage   ? static_cast<QWidget*>(voice_)
                      : page == kFeaturePage ? static_cast<QWidget*>(feature_)
+                     : page == kRunnerPage  ? static_cast<QWidget*>(runner_)
                                             : nullptr;
     frame_.ShowOnly(shown);
-    for (const Tab& tab : kTabs)
-        Button(tab.id)->SetBitmaps(tab.page == page ? tab.selected : tab.normal, tab.hover, tab.pressed);
+    for (const Tab& tab : kTabs) {
+        if (CBitmapButtonEx* button = Button(tab.id))
+            button->SetBitmaps(tab.page == page ? tab.selected : tab.normal, tab.hover, tab.pressed);
+    }
 }
 
 void CzarnconfigDlg::RefreshPages()
@@ -117,6 +141,8 @@ void CzarnconfigDlg::RefreshPages()
     screen_->Refresh();
     voice_->Refresh();
     feature_->Refresh();
+    if (runner_)
+        runner_->Refresh();
 }
 
 void CzarnconfigDlg::PaintContent(QPainter& painter)

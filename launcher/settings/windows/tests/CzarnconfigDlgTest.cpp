@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -22,9 +25,14 @@
 #include "settingstest/SettingsFolder.h"
 #include "settingswindows/CzarnconfigDlg.h"
 #include "settingswindows/EnvTabFeatureDlg.h"
+#include "settingswindows/EnvTabRunnerDlg.h"
 #include "settingswindows/EnvTabScreenDlg.h"
 #include "settingswindows/EnvTabVoiceDlg.h"
+#include "platform/Registry.h"
+#include "settings/RunnerConfiguration.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WindowsProgramBytes.h"
 #include "testui/RecordingUi.h"
 #include "toolkit/SkinBitmap.h"
 #include "toolkit/ZuruzDlgWarning.h"
@@ -39,7 +47,14 @@ namespace {
 
 class SettingsDialog : public ::testing::Test {
 protected:
+    // The Wine choices go to a registry file of the test's own.
+    void SetUp() override { environment.Set("XDG_CONFIG_HOME", folder.directory / "config"); }
+
+    // The game as a Windows program: the dialog offers its Wine page.
+    void WindowsGame() { folder.directory.WriteFile("game/zarn.exe", testsupport::WindowsProgramBytes()); }
+
     SettingsFolder folder;
+    testsupport::ScopedEnvironment environment;
     testui::RecordingUi ui;
     std::unique_ptr<CzarnconfigDlg> dialog;
 
@@ -489,6 +504,7 @@ std::string Describe(QWidget& control)
 
 TEST_F(SettingsDialog, PagesShowTheirTextsWhollyAndWithoutOverlap)
 {
+    WindowsGame();
     Open();
     const struct {
         QWidget* page;
@@ -497,6 +513,7 @@ TEST_F(SettingsDialog, PagesShowTheirTextsWhollyAndWithoutOverlap)
         {dialog->ScreenPage(), {117, 540, 541, 542, 543, 544, 545, 546, 547, 620}},
         {dialog->VoicePage(), {560, 561, 562, 563, 564, 566}},
         {dialog->FeaturePage(), {530, 531, 532, 552, 553, 554, 555, 556, 557, 614, 615, 616, 625, 626}},
+        {dialog->RunnerPage(), {690, 691, 692, 693, 694, 700, 701, 702, 706, 707, 708, 709, 713, 714}},
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(page.page->objectName().toStdString());
@@ -542,4 +559,132 @@ TEST_F(SettingsDialog, DraggingMovesTheMainWindowAlong)
     over.Skin().OnButtonUp();
     EXPECT_EQ(over.pos(), start + QPoint(60, 40));
     EXPECT_EQ(main.geometry(), over.geometry());
+}
+
+TEST_F(SettingsDialog, WinePageIsOfferedOnlyForAWindowsGame)
+{
+    const struct {
+        const char* name;
+        std::string game;
+        bool offered;
+    } cases[] = {
+        {"Windows program", testsupport::WindowsProgramBytes(), true},
+        {"native stand-in", "#!/bin/sh\nexit 0\n", false},
+        {"no game", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(folder.game + "/zarn.exe");
+        if (!c.game.empty())
+            folder.directory.WriteFile("game/zarn.exe", c.game);
+        Open();
+        EXPECT_EQ(dialog->RunnerPage() != nullptr, c.offered);
+        CBitmapButtonEx* tab = dialog->Button(CzarnconfigDlg::kRunnerTab);
+        ASSERT_EQ(tab != nullptr, c.offered);
+        if (!c.offered)
+            continue;
+        EXPECT_EQ(tab->pos(), QPoint(929, 40));
+        EXPECT_EQ(tab->ShownBitmap(), 473);
+        tab->click();
+        EXPECT_EQ(dialog->CurrentPage(), CzarnconfigDlg::kRunnerPage);
+        EXPECT_TRUE(dialog->RunnerPage()->isVisible());
+        EXPECT_FALSE(dialog->ScreenPage()->isVisible());
+        EXPECT_EQ(tab->ShownBitmap(), 472);
+        Click(CzarnconfigDlg::kScreenTab);
+        EXPECT_FALSE(dialog->RunnerPage()->isVisible());
+        EXPECT_EQ(tab->ShownBitmap(), 473);
+    }
+}
+
+TEST_F(SettingsDialog, WinePageChecksTheChosenFolderAndSavesWithTheDialog)
+{
+    WindowsGame();
+    const std::string wine = folder.directory.WriteFile("Wine 9/bin/wine64", "#!/bin/sh\necho 'wine-9.0 (Staging)'\n");
+    ::chmod(wine.c_str(), 0755);
+    fs::create_directories(folder.directory / "empty");
+    Open();
+    EnvTabRunnerDlg* page = dialog->RunnerPage();
+    ASSERT_NE(page, nullptr);
+    dialog->ShowPage(CzarnconfigDlg::kRunnerPage);
+    EXPECT_TRUE(page->Find<QRadioButton>(EnvTabRunnerDlg::kSystemWine)->isChecked()) << "the default";
+    EXPECT_FALSE(page->Find<QLineEdit>(EnvTabRunnerDlg::kFolder)->isEnabled());
+
+    std::vector<QString> starts;
+    QString answer = QString::fromStdString(folder.directory / "empty");
+    page->SetFolderChooser([&](QWidget*, const QString& start) {
+        starts.push_back(start);
+        return answer;
+    });
+    page->Find<QRadioButton>(EnvTabRunnerDlg::kCustomWine)->click();
+    EXPECT_TRUE(page->Find<QLineEdit>(EnvTabRunnerDlg::kFolder)->isEnabled());
+    page->Find<QPushButton>(EnvTabRunnerDlg::kBrowse)->click();
+    const QLabel* check = page->Find<QLabel>(EnvTabRunnerDlg::kCheck);
+    EXPECT_EQ(check->text().toStdString(), Texts().Text(RunnerPageLogic::kNoCustomWineText));
+
+    answer = QString::fromStdString(folder.directory / "Wine 9");
+    page->Find<QPushButton>(EnvTabRunnerDlg::kBrowse)->click();
+    EXPECT_EQ(starts.back().toStdString(), folder.directory / "empty") << "starts at the folder chosen before";
+    EXPECT_TRUE(check->text().contains("bin/wine64")) << check->text().toStdString();
+    EXPECT_TRUE(check->text().contains("wine-9.0 (Staging)")) << check->text().toStdString();
+    EXPECT_FALSE(platform::registry::ReadDword("Software\\ORMA\\ZARNORBIT\\Settings", "RunnerKind"))
+        << "nothing stored before Save";
+
+    // A launch command the game could not start with is refused at Save.
+    QTest::keyClicks(page->Find<QLineEdit>(EnvTabRunnerDlg::kLaunchCommand), "taskset -c 0-3");
+    Click(CzarnconfigDlg::kSave);
+    EXPECT_EQ(ui.TextNumbers(), std::vector<int>{RunnerPageLogic::kInvalidText});
+    QTest::keyClicks(page->Find<QLineEdit>(EnvTabRunnerDlg::kLaunchCommand), " %command%");
+    page->Find<QCheckBox>(EnvTabRunnerDlg::kEsync)->click();
+    Click(CzarnconfigDlg::kSave);
+    EXPECT_EQ(ui.TextNumbers(), (std::vector<int>{RunnerPageLogic::kInvalidText, 205}));
+    const platform::RunnerSettings stored = LoadRunnerSettings(folder.game, folder.data);
+    EXPECT_EQ(stored.kind, platform::RunnerKind::CustomWine);
+    EXPECT_EQ(stored.folder, folder.directory / "Wine 9");
+    EXPECT_EQ(stored.launchTemplate, "taskset -c 0-3 %command%");
+    EXPECT_FALSE(stored.esync);
+
+    // A change on this page alone is asked about when leaving.
+    page->Find<QRadioButton>(EnvTabRunnerDlg::kProton)->click();
+    ModalDriver driver;
+    driver.Then(Press(&ZuruzDlgWarningClose::DiscardButton));
+    Click(CzarnconfigDlg::kBack);
+    EXPECT_EQ(driver.Handled(), 1);
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(LoadRunnerSettings(folder.game, folder.data).kind, platform::RunnerKind::CustomWine);
+}
+
+TEST_F(SettingsDialog, WinePageOpensAndResetsThePrefixAfterAsking)
+{
+    WindowsGame();
+    const std::string prefix = PrefixFolder(folder.game, folder.data);
+    folder.directory.WriteFile(fs::relative(prefix, folder.directory.Path()).string() + "/system.reg", "registry");
+    Open();
+    EnvTabRunnerDlg* page = dialog->RunnerPage();
+    ASSERT_NE(page, nullptr);
+    std::vector<std::string> opened;
+    page->SetFolderOpener([&](const std::string& path) { opened.push_back(path); });
+    auto* open = page->Find<QPushButton>(EnvTabRunnerDlg::kOpenPrefix);
+    auto* reset = page->Find<QPushButton>(EnvTabRunnerDlg::kResetPrefix);
+    ASSERT_TRUE(open->isEnabled() && reset->isEnabled());
+    open->click();
+    EXPECT_EQ(opened, std::vector<std::string>{prefix});
+
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        ModalDriver driver;
+        QString asked;
+        driver.Then([&](QWidget* modal) {
+            auto* question = qobject_cast<ZuruzDlgWarning*>(modal);
+            ASSERT_NE(question, nullptr);
+            asked = question->Text();
+            (confirm ? question->OkButton() : question->CancelButton())->click();
+        });
+        reset->click();
+        EXPECT_EQ(driver.Handled(), 1);
+        EXPECT_EQ(asked.toStdString(), Texts().Text(RunnerPageLogic::kPrefixResetQuestion));
+        EXPECT_EQ(fs::exists(prefix + "/system.reg"), !confirm);
+    }
+    EXPECT_EQ(ui.TextNumbers(), std::vector<int>{RunnerPageLogic::kPrefixRemovedText});
+    EXPECT_FALSE(open->isEnabled() || reset->isEnabled()) << "nothing left to open or reset";
+    EXPECT_TRUE(fs::exists(folder.UserFile()));
 }

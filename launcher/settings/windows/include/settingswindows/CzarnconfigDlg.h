@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include <QLabel>
 
 #include "settings/ConfigDialogLogic.h"
@@ -10,13 +13,15 @@
 #include "toolkit/SkinnedDialog.h"
 
 class EnvTabFeatureDlg;
+class EnvTabRunnerDlg;
 class EnvTabScreenDlg;
 class EnvTabVoiceDlg;
 
 // The settings dialog (template 130): laid over the main window at its
-// size, with the Screen, Voice and Feature pages in a frame. The pages
-// write the settings in memory; Save, or saving when leaving, writes the
-// file. × and Escape leave like Back and then close the launcher as well,
+// size, with the Screen, Voice and Feature pages in a frame, and the Wine
+// page when the game is a Windows program. The pages write the settings in
+// memory; Save, or saving when leaving, writes the file (and the Wine
+// choices to the launcher's registry file). × and Escape leave like Back and then close the launcher as well,
 // which the caller learns from ClosedLauncher().
 class CzarnconfigDlg : public SkinnedDialog, private ConfigDialogWindows {
     Q_OBJECT
@@ -30,17 +35,19 @@ public:
     // Like the main window it lies on: dragged from anywhere.
     static constexpr int kDragBandHeight = 720;
 
-    // Page numbers of ShowPage; kNoPage hides all three.
+    // Page numbers of ShowPage; kNoPage hides them all.
     static constexpr int kScreenPage = 2;
     static constexpr int kVoicePage = 4;
     static constexpr int kFeaturePage = 5;
     static constexpr int kNoPage = 6;
+    static constexpr int kRunnerPage = 7;
 
     // The dialog's control identifiers.
     enum Control {
         kScreenTab = 1011,
         kVoiceTab = 1013,
         kFeatureTab = 1014,
+        kRunnerTab = 1020,
         kSave = 1015,
         kInitial = 1016,
         kBack = 1018,
@@ -53,9 +60,13 @@ public:
         bool overseas = false;           // the download choice cannot be changed
         bool bareMode = false;           // no Feature page
         FeaturePageActions actions;
+        // Where the game is and where its prefix goes; empty: the settings' folders.
+        std::string launcherDirectory;
+        std::string dataDirectory;
     };
 
     explicit CzarnconfigDlg(Setup setup, QWidget* parent = nullptr);
+    ~CzarnconfigDlg() override;
 
     void ShowPage(int page);
     int CurrentPage() const { return currentPage_; }
@@ -69,6 +80,8 @@ public:
     EnvTabScreenDlg* ScreenPage() const { return screen_; }
     EnvTabVoiceDlg* VoicePage() const { return voice_; }
     EnvTabFeatureDlg* FeaturePage() const { return feature_; }
+    // None when the game needs no runner.
+    EnvTabRunnerDlg* RunnerPage() const { return runner_; }
     const QLabel* VersionLabel() const { return &version_; }
 
 protected:
@@ -90,7 +103,7 @@ private:
         int normal, hover, pressed, selected;
         QPoint position;
     };
-    static const Tab kTabs[3];
+    static const Tab kTabs[4];
 
     CBitmapButtonEx* AddButton(Control id, QPoint position, int normal, int hover, int pressed);
     void Leave(bool closeLauncher);
@@ -101,11 +114,13 @@ private:
     int AskBeforeLeaving() override;
 
     KelSetting& settings_;
+    std::unique_ptr<RunnerPageLogic> runnerLogic_;
     ConfigDialogLogic logic_;
     CDialogFrame frame_;
     EnvTabScreenDlg* screen_;
     EnvTabVoiceDlg* voice_;
     EnvTabFeatureDlg* feature_;
+    EnvTabRunnerDlg* runner_ = nullptr;
     QLabel version_;
     int currentPage_ = kScreenPage;
     bool closedLauncher_ = false;
