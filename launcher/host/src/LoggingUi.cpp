@@ -71,14 +71,6 @@ void LoggingUi::Append(const char* kind, const Message& message)
     platform::AppendToPrivateFile(path, line);
 }
 
-void LoggingUi::AppendNote(const std::string& directory, const std::string& text)
-{
-    if (directory.empty())
-        return;
-    const std::string line = LocalTime() + "\tnote\t0\t0\t0\t\t" + OneLine(text) + '\n';
-    platform::AppendToPrivateFile((std::filesystem::path(directory) / kFileName).string(), line);
-}
-
 void LoggingUi::ShowMessage(const Message& message)
 {
     Append("message", message);
