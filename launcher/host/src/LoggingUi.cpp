@@ -1,7 +1,6 @@
 #include "host/LoggingUi.h"
 
 #include <ctime>
-#include <filesystem>
 
 #include "platform/FileSystem.h"
 #include "platform/LocalTime.h"
@@ -69,6 +68,14 @@ void LoggingUi::Append(const char* kind, const Message& message)
     const std::lock_guard lock(mutex_);
     // The log names the account in its texts: the player's alone.
     platform::AppendToPrivateFile(path, line);
+}
+
+void LoggingUi::AppendNote(const std::string& directory, const std::string& text)
+{
+    if (directory.empty())
+        return;
+    const std::string line = LocalTime() + "\tnote\t0\t0\t0\t\t" + OneLine(text) + '\n';
+    platform::AppendToPrivateFile(platform::JoinPath(directory, kFileName), line);
 }
 
 void LoggingUi::ShowMessage(const Message& message)
