@@ -143,13 +143,12 @@ bool VerifyEd25519(const uint8_t* signature, const uint8_t* message, size_t size
 
 std::string PublicKey::KeyIdText() const
 {
-    // minisign prints the id as a little-endian number.
-    std::string text;
-    for (auto byte = keyId.rbegin(); byte != keyId.rend(); ++byte) {
-        char digits[3];
-        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(*byte));
-        text += digits;
-    }
+    // minisign prints the id as a little-endian number, without leading zeros.
+    uint64_t id = 0;
+    for (auto byte = keyId.rbegin(); byte != keyId.rend(); ++byte)
+        id = id << 8 | *byte;
+    char text[17];
+    std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(id));
     return text;
 }
 

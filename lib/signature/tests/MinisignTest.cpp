@@ -345,6 +345,12 @@ TEST_F(Minisign, PublicKeysParseFromTheirLineAndFromAPubFile)
     }
     EXPECT_EQ(fromLine->KeyIdText(), signer->KeyId());
     EXPECT_EQ(fromLine->KeyText(), signer->PublicKey());
+    // minisign shows the id as a number: no leading zeros.
+    PublicKey small = *fromLine;
+    small.keyId = {0x0A, 0x01, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(small.KeyIdText(), "10A");
+    small.keyId = {};
+    EXPECT_EQ(small.KeyIdText(), "0");
 
     const std::string line = signer->PublicKey();
     const std::string signatureLine = Lines(SignList())[1];
