@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The launcher against demo servers on this machine:
-#   - nginx on a free loopback port serving a sample game's patch and master
-#     servers (patch lists, files, version.ver, management_beta.txt, an empty
-#     launcherlist.txt), made by zarndemogen, and on the next port, over HTTPS,
-#     the launcher page;
+#   - nginx on a free loopback port serving over HTTPS a sample game's patch,
+#     master and pre-download servers (patch lists, files, version.ver,
+#     management_beta.txt, an empty launcherlist.txt), made by zarndemogen,
+#     every list signed with a minisign key made here, and on the next port,
+#     also over HTTPS, the launcher page;
 #   - zarnauthdemo, the authentication service over HTTPS, with a CA made here;
 #   - an install directory pointing at both (zarnlauncher_config.txt,
-#     zarn_deployment.txt) that is behind the server, so the first start
+#     zarn_deployment.txt, which pins the demo key) that is behind the server, so the first start
 #     updates it, with stand-ins for the game (zarn.exe) and the cloud client
 #     (zarncloud.exe), and the launcher's programs copied in beside it. The
 #     stand-ins are Windows programs, which the launcher starts through Wine,
@@ -74,13 +75,14 @@ for program in "$authdemo" "$generator" "$fakegame" "$zarntool"; do
 done
 command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || die "nginx is missing; run scripts/setup.sh"
 command -v openssl >/dev/null || die "openssl is missing; run scripts/setup.sh"
+command -v minisign >/dev/null || die "minisign is missing; run scripts/setup.sh"
 nginx_program=$(command -v nginx || echo /usr/sbin/nginx)
 
 # Wine as the launcher finds it by default.
 wine=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } || command -v wine || true)
 
 rm -rf "$demo"
-mkdir -p "$demo"/{ca,server,nginx,logs,install,home/Documents,runtime}
+mkdir -p "$demo"/{ca,keys,server,nginx,logs,install,home/Documents,runtime}
 chmod 700 "$demo/runtime"
 
 server_pids=()
@@ -153,8 +155,10 @@ write_nginx_config() {
         done
         echo "    access_log \"$n/access.log\";"
         echo "    server {"
-        echo "        listen 127.0.0.1:$1;"
+        echo "        listen 127.0.0.1:$1 ssl;"
         echo "        server_name localhost;"
+        echo "        ssl_certificate \"$demo/ca/server.pem\";"
+        echo "        ssl_certificate_key \"$demo/ca/server.key\";"
         echo "        root \"$demo/server\";"
         echo "    }"
         # The launcher page is asked for over HTTPS.
@@ -186,8 +190,8 @@ start_nginx() {
         pid=$!
         for _ in $(seq 100); do
             kill -0 "$pid" 2>/dev/null || break
-            if "$zarntool" fetch "http://$server_host/patch_prod/patches/management_beta.txt" "$probe" \
-                    >/dev/null 2>&1 &&
+            if ZARN_CA_FILE=$demo/ca/ca.pem "$zarntool" fetch \
+                    "https://$server_host/patch_prod/patches/management_beta.txt" "$probe" >/dev/null 2>&1 &&
                 cmp -s "$probe" "$demo/server/patch_prod/patches/management_beta.txt"; then
                 server_pids+=("$pid")
                 nginx_pid=$pid
@@ -201,6 +205,20 @@ start_nginx() {
     die "nginx did not start: $(tail -n5 "$demo/nginx/error.log" 2>/dev/null)"
 }
 
+# The publisher's key, made afresh for every demo (no passphrase), and a
+# signature beside every file that decides what the launcher installs or
+# runs: the management and version files and every list.
+sign_server_tree() {
+    local file
+    minisign -G -W -p "$demo/keys/demo.pub" -s "$demo/keys/demo.key" >>"$demo/logs/minisign.out" 2>&1 ||
+        die "minisign could not make the demo key: $(tail -n3 "$demo/logs/minisign.out")"
+    signature_key=$(sed -n 2p "$demo/keys/demo.pub")
+    while IFS= read -r -d '' file; do
+        minisign -S -s "$demo/keys/demo.key" -m "$file" >>"$demo/logs/minisign.out" 2>&1 ||
+            die "minisign could not sign $file"
+    done < <(find "$demo/server/patch_prod" -type f \( -name '*.txt' -o -name '*.ver' \) -print0)
+}
+
 # The install directory as a player has it. The launcher takes its own folder
 # for the game's, so its programs are copied in rather than run from the build.
 write_install() {
@@ -208,6 +226,8 @@ write_install() {
     local edition=()
     [ "$overseas" -eq 1 ] && edition=(--overseas)
     "$generator" install "$install" "$server_host" "$auth_host" "$page_host" "${edition[@]}"
+    # Only what the demo key signed is installed or run.
+    echo "signatureKeys=$signature_key" >>"$install/zarn_deployment.txt"
     local game=$fakegame
     if [ -n "$wine" ] && [ -f "$fakegame_windows" ]; then
         game=$fakegame_windows
@@ -255,20 +275,25 @@ use_demo_environment() {
 make_certificates
 start_auth
 start_nginx
+sign_server_tree
 write_install
 
 cat >"$demo/servers.env" <<ENV
 DEMO_DIR=$demo
 INSTALL_DIR=$demo/install
-PATCH_URL=http://$server_host/patch_prod/patches/
-MASTER_URL=http://$server_host/patch_prod/patches_master/
+PATCH_URL=https://$server_host/patch_prod/patches/
+MASTER_URL=https://$server_host/patch_prod/patches_master/
+PRECEDE_URL=https://$server_host/patch_prod/patches_precede/
+SIGNATURE_KEY=$signature_key
+PUBLIC_KEY_FILE=$demo/keys/demo.pub
 AUTH_URL=$auth_url
 PAGE_URL=https://$page_host/
 CA_FILE=$demo/ca/ca.pem
 NGINX_PID=$nginx_pid
 AUTH_PID=$auth_pid
 ENV
-say "patch servers at http://$server_host/patch_prod/ (files in $demo/server)"
+say "patch servers at https://$server_host/patch_prod/ (files in $demo/server)"
+say "every list is signed with the demo key $demo/keys/demo.pub, pinned in the install's zarn_deployment.txt"
 say "authentication service at $auth_url"
 say "accounts (password \"zarn\"): player, otpplayer (one-time password 123456), locked, suspended, unregistered"
 say "LINE and Twitter log in through stand-in pages at ${auth_url}auth?idp=line_id and ?idp=twitter"

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zarndemogen server ROOT HOST\n"
-    "         the patch and master bases below web root ROOT, served as http://HOST/\n"
+    "         the patch and master bases below web root ROOT, served as https://HOST/\n"
     "       zarndemogen install DIR HOST AUTH_HOST [PAGE_HOST] [--overseas]\n"
     "         the launcher's override and deployment files and an outdated version.ver in\n"
     "         DIR, for the patch servers at HOST, the authentication service at AUTH_HOST\n"

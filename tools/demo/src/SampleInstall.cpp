@@ -6,10 +6,12 @@
 
 std::string SampleInstall::OverrideText(const std::string& serverHost)
 {
-    // The management file moves with the patch base; the deployment's
-    // download hosts cover the other bases.
-    return "; The demo servers on this machine.\n"
-           "PatchServerHostName=" + SampleServerTree::PatchUrl(serverHost) + "\n";
+    // The management file moves with the patch base. The other bases are
+    // named too: built from the deployment's hosts they would be plain http.
+    return "; The demo servers on this machine, over HTTPS.\n"
+           "PatchServerHostName=" + SampleServerTree::PatchUrl(serverHost) + "\n"
+           "PatchServerPrecedeHostName=" + SampleServerTree::PrecedeUrl(serverHost) + "\n"
+           "PatchServerHostNameOLD=" + SampleServerTree::ServerUrl(serverHost) + "patch_prod/patches_old/\n";
 }
 
 std::string SampleInstall::DeploymentText(const Servers& servers)

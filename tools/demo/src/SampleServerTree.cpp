@@ -25,7 +25,7 @@ constexpr PrecedeFile kPrecedeFiles[] = {
 
 std::string SampleServerTree::ServerUrl(const std::string& host)
 {
-    return "http://" + host + "/";
+    return "https://" + host + "/";
 }
 
 std::string SampleServerTree::PatchUrl(const std::string& host)

@@ -50,8 +50,11 @@ protected:
             if (equals != std::string::npos)
                 servers[line.substr(0, equals)] = line.substr(equals + 1);
         }
-        for (const char* key : {"PATCH_URL", "MASTER_URL", "AUTH_URL", "CA_FILE", "INSTALL_DIR", "NGINX_PID", "AUTH_PID"})
+        for (const char* key : {"PATCH_URL", "MASTER_URL", "AUTH_URL", "CA_FILE", "INSTALL_DIR", "NGINX_PID", "AUTH_PID",
+                                "SIGNATURE_KEY"})
             ASSERT_FALSE(servers[key].empty()) << key << " is missing from servers.env";
+        // Every server of the demo speaks HTTPS with the demo's CA.
+        environment.Set("ZARN_CA_FILE", servers["CA_FILE"]);
     }
 
     // Stopping the script stops its servers.
@@ -135,6 +138,32 @@ TEST_F(DemoScript, ServesTheManagementFileAndAPatchListWhoseFilesMatchIt)
     std::string authHost = servers["AUTH_URL"].substr(std::string("https://").size());
     authHost.erase(authHost.find('/'));
     EXPECT_NE(ReadWholeFile(install + "/zarn_deployment.txt").find("authHost=" + authHost + "\n"), std::string::npos);
+}
+
+// The launcher pins the demo key and every list it reads is signed with it.
+TEST_F(DemoScript, ServesOnlyHttpsAndSignsEveryListWithThePinnedKey)
+{
+    for (const char* key : {"PATCH_URL", "MASTER_URL", "PRECEDE_URL"})
+        EXPECT_EQ(servers[key].rfind("https://", 0), 0u) << key << "=" << servers[key];
+    const std::string install = servers["INSTALL_DIR"];
+    EXPECT_NE(ReadWholeFile(install + "/zarn_deployment.txt").find("signatureKeys=" + servers["SIGNATURE_KEY"] + "\n"),
+              std::string::npos);
+    const std::string override = ReadWholeFile(install + "/zarnlauncher_config.txt");
+    EXPECT_EQ(override.find("http://"), std::string::npos) << override;
+
+    for (const std::string file : {"management_beta.txt", "version.ver", "launcherlist.txt", "patchlist_prologue.txt"}) {
+        Fetch(servers["PATCH_URL"] + file, file);
+        Fetch(servers["PATCH_URL"] + file + ".minisig", file + ".minisig");
+        const auto verified = ChildProcess::Run(
+            {"minisign", "-V", "-q", "-P", servers["SIGNATURE_KEY"], "-m", directory / file});
+        EXPECT_EQ(verified.exitCode, 0) << file << ": " << verified.err;
+    }
+    Fetch(servers["PRECEDE_URL"] + "patchlist0.txt", "patchlist0.txt");
+    Fetch(servers["PRECEDE_URL"] + "patchlist0.txt.minisig", "patchlist0.txt.minisig");
+    EXPECT_EQ(ChildProcess::Run({"minisign", "-V", "-q", "-P", servers["SIGNATURE_KEY"], "-m",
+                                 directory / "patchlist0.txt"})
+                  .exitCode,
+              0);
 }
 
 // The launcher's right-hand page: served over HTTPS with the demo CA at the
@@ -221,6 +250,7 @@ TEST(DemoScriptRun, ServersOutliveTheLauncherWhileItsProgramsRun)
         if (equals != std::string::npos)
             servers[line.substr(0, equals)] = line.substr(equals + 1);
     }
+    environment.Set("ZARN_CA_FILE", servers["CA_FILE"]);
     const auto fetched = ChildProcess::Run(
         {ZARNTOOL_PATH, "fetch", servers["PATCH_URL"] + "management_beta.txt", directory / "management.txt"});
     EXPECT_EQ(fetched.exitCode, 0) << "the servers still answer: " << fetched.err;

@@ -22,6 +22,7 @@
 #include "support/NginxServer.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
+#include "support/TestCertificateAuthority.h"
 #include "testui/RecordingUi.h"
 
 using testsupport::ChildProcess;
@@ -39,6 +40,8 @@ protected:
         for (const char* proxy : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
             environment.Unset(proxy);
         environment.Set("LSAN_OPTIONS", "print_suppressions=0:suppressions=" ZARNTOOL_LSAN_SUPPRESSIONS);
+        // The demo serves over HTTPS with a CA of its own, trusted this way.
+        environment.Set("ZARN_CA_FILE", authority.CaFile());
         SampleServerTree::Write(game, www.Path(), host);
         SampleInstall::Write(install.Path(), {host, kAuthHost}, false);
     }
@@ -62,7 +65,8 @@ protected:
     testsupport::ScopedEnvironment environment;
     const SampleGame game;
     TemporaryDirectory www, install, data;
-    testsupport::NginxServer nginx{www.Path()};
+    testsupport::TestCertificateAuthority authority;
+    testsupport::NginxServer nginx{www.Path(), {&authority}};
     const std::string host = "127.0.0.1:" + std::to_string(nginx.Port());
     testui::RecordingUi ui;
 };

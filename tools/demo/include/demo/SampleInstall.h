@@ -13,7 +13,8 @@ public:
         std::string pageHost{};  // the launcher page over HTTPS, when served
     };
 
-    // "zarnlauncher_config.txt": the patch base, and with it the management file.
+    // "zarnlauncher_config.txt": the patch base, and with it the management
+    // file, the pre-download base and the old patch base, all over HTTPS.
     static std::string OverrideText(const std::string& serverHost);
     // "zarn_deployment.txt": download and status hosts, authentication and OpenID host,
     // and the launcher page's host when there is one.

@@ -22,7 +22,7 @@ public:
     // Split transfers start above this size in the demo.
     static constexpr int kParallelFileSize = 1024 * 1024;
 
-    // Clients reach the web root as "http://" + `host` + "/"; the host may
+    // Clients reach the web root as "https://" + `host` + "/"; the host may
     // carry ":port".
     static std::string ServerUrl(const std::string& host);
     static std::string PatchUrl(const std::string& host);
