@@ -58,6 +58,8 @@ void OpenIDManager::Start(int kind, ContinueButton continueButton)
     }
     if (!memory_)
         return;
+    if (waitObserver_)
+        waitObserver_();
     std::atomic_ref<int32_t>(*SharedFlag()).store(0, std::memory_order_release);
     // A callback nobody waited for is dropped, token and all.
     Wipe(SharedUrl());

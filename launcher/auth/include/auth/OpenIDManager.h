@@ -51,6 +51,11 @@ public:
     void WriteCallback(const std::string& url);
     // On every tick of the main window's timer.
     void Poll();
+    // Whether a login waits for its hand-over, so that Poll has work to do.
+    bool Waiting() const { return kind_ != kNone && memory_ != nullptr; }
+    // Called when a login starts to wait for its hand-over (the main window
+    // starts its timer then); nullptr to stop.
+    void SetWaitObserver(std::function<void()> observer) { waitObserver_ = std::move(observer); }
 
     // The browser window's life.
     void BrowserOpened() { windowState_ = kWindowOpen; }
@@ -77,6 +82,7 @@ private:
     std::string lineUrl_;
     std::string twitterUrl_;
     ContinueButton continueButton_;
+    std::function<void()> waitObserver_;
     int kind_ = kNone;
     int windowState_ = kNoWindow;
     bool tokenReady_ = false;

@@ -30,9 +30,18 @@ MainDialogLogic::MainDialogLogic(const MainDialogParts& parts, MainDialogWindows
       preStartCheck_(parts.flags, windows, [this] { StartInWindowUpdate(); }),
       update_(parts.clock)
 {
+    parts_.openId.SetWaitObserver([this] { windows_.StartPollTimer(); });
 }
 
-MainDialogLogic::~MainDialogLogic() = default;
+MainDialogLogic::~MainDialogLogic()
+{
+    parts_.openId.SetWaitObserver(nullptr);
+}
+
+bool MainDialogLogic::PollTimerNeeded() const
+{
+    return !firstTickDone_ || parts_.openId.Waiting();
+}
 
 std::string MainDialogLogic::VersionText()
 {
@@ -106,6 +115,8 @@ void MainDialogLogic::OnTimer(int timerId)
     parts_.openId.Poll();
     if (timerId == kUpdateTimer)
         OnUpdateTick();
+    else if (timerId == kPollTimer && !PollTimerNeeded())
+        windows_.StopPollTimer();
 }
 
 void MainDialogLogic::Start()

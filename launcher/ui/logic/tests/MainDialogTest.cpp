@@ -124,7 +124,7 @@ TEST_F(MainDialog, OnlyTheJapaneseLoggedInViewWritesTheLoginSettings)
     EXPECT_NE(testsupport::ReadWholeFile(file).find("\"kept\""), std::string::npos);
 }
 
-TEST_F(MainDialog, FirstTickChecksOnceAndEveryTickPollsTheOpenIdHandOver)
+TEST_F(MainDialog, FirstTickChecksOnceAndThePollTimerRunsOnlyWhileAnOpenIdLoginWaits)
 {
     UpToDate();
     Logic().Initialize();
@@ -132,15 +132,24 @@ TEST_F(MainDialog, FirstTickChecksOnceAndEveryTickPollsTheOpenIdHandOver)
     Logic().OnTimer(MainDialogLogic::kPollTimer);
     EXPECT_EQ(windows.steps, (Steps{"front", "list patchlist_always.txt", "front", "front"}));
     EXPECT_TRUE(Logic().FirstTickDone());
+    EXPECT_FALSE(windows.pollTimerRunning) << "with nothing to poll, an idle window's timer stops";
 
-    // A LINE login in progress: the next tick reads the browser's answer and
-    // presses the login button.
+    // A LINE login starts the timer; it runs while the login waits, and the
+    // next tick reads the browser's answer and presses the login button.
     Logic().Form().LoginWithProvider(OpenIDManager::kLine, {});
-    OpenIDManager(/* the second launcher process */).WriteCallback("cis-oidc://cb?result=0&authToken=tok");
+    EXPECT_TRUE(windows.pollTimerRunning);
     windows.steps.clear();
+    Logic().OnTimer(MainDialogLogic::kPollTimer);
+    EXPECT_TRUE(windows.pollTimerRunning) << "still waiting for the hand-over";
+    OpenIDManager(/* the second launcher process */).WriteCallback("cis-oidc://cb?result=0&authToken=tok");
     Logic().OnTimer(MainDialogLogic::kPollTimer);
     EXPECT_EQ(windows.steps, Steps{"click 1141"});
     EXPECT_TRUE(openId->TokenReady());
+
+    // Once the start has used the token, nothing waits and the timer stops.
+    openId->ConsumeToken();
+    Logic().OnTimer(MainDialogLogic::kPollTimer);
+    EXPECT_FALSE(windows.pollTimerRunning);
 }
 
 TEST_F(MainDialog, MaintenanceWarnsOnTheFirstTickAndOnEveryStart)

@@ -42,6 +42,9 @@ public:
     void RepaintStatus() override {}
     void RedrawButtons() override {}
     void SetWaitCursor(bool) override {}
+    // Kept apart from the steps: whether the 1 ms timer would tick now.
+    void StartPollTimer() override { pollTimerRunning = true; }
+    void StopPollTimer() override { pollTimerRunning = false; }
     void StartUpdateTimer() override { steps.push_back("update timer"); }
     void StopUpdateTimer() override { steps.push_back("stop update timer"); }
     // Sleeps until woken, as the window does; `onWait` runs first, once, as
@@ -87,6 +90,7 @@ public:
     void PostAuthAnswer() override { ++answers; }
 
     Steps steps;
+    bool pollTimerRunning = true;  // the window starts it
     UpdateResult updateResult;
     std::function<void()> onUpdate;
     std::function<void()> onWait;

@@ -48,6 +48,11 @@ CzarnlauncherDlg::CzarnlauncherDlg(const MainDialogParts& parts, MainDialogOpene
     CreateControls(parts.flags.overseas);
     ConnectButtons();
 
+    // Children by name, so that one can tell from outside what is scheduled.
+    pollTimer_.setParent(this);
+    pollTimer_.setObjectName("pollTimer");
+    updateTimer_.setParent(this);
+    updateTimer_.setObjectName("updateTimer");
     pollTimer_.setInterval(MainDialogLogic::kPollPeriodMs);
     connect(&pollTimer_, &QTimer::timeout, this, [this] { logic_.OnTimer(MainDialogLogic::kPollTimer); });
     updateTimer_.setInterval(MainDialogLogic::kUpdatePeriodMs);
@@ -339,6 +344,17 @@ void CzarnlauncherDlg::SetWaitCursor(bool wait)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
+}
+
+void CzarnlauncherDlg::StartPollTimer()
+{
+    if (!pollTimer_.isActive())
+        pollTimer_.start();
+}
+
+void CzarnlauncherDlg::StopPollTimer()
+{
+    pollTimer_.stop();
 }
 
 void CzarnlauncherDlg::StartUpdateTimer()

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTest>
 
 #include "LauncherEnvironment.h"
@@ -107,6 +108,19 @@ TEST_F(MainWindow, WearsTheLaunchersIcon)
     Show(Counting());
     ASSERT_FALSE(dialog->windowIcon().isNull());
     EXPECT_EQ(dialog->windowIcon().pixmap(32).toImage(), SkinIcon(128).pixmap(32).toImage());
+}
+
+// The 1 ms poll timer has work only until the first tick and while an OpenID
+// login waits for its hand-over; an idle window wakes for nothing.
+TEST_F(MainWindow, AnIdleWindowSchedulesNoPeriodicWork)
+{
+    Show(Counting());
+    auto* poll = dialog->findChild<QTimer*>("pollTimer");
+    auto* update = dialog->findChild<QTimer*>("updateTimer");
+    ASSERT_NE(poll, nullptr);
+    ASSERT_NE(update, nullptr);
+    EXPECT_TRUE(Until([&] { return !poll->isActive(); }));
+    EXPECT_FALSE(update->isActive());
 }
 
 TEST_F(MainWindow, MaintenanceWarnsOnTheFirstTickAndOnEveryStart)

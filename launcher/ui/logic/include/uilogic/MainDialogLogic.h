@@ -49,8 +49,11 @@ public:
     // login form and the first view. Answers what the login fields show.
     LoginForm Initialize();
     void SwitchView(int view);
-    // Every timer event, whatever its timer.
+    // Every timer event, whatever its timer. A poll tick with nothing left
+    // to poll stops its timer; an OpenID login starts it again.
     void OnTimer(int timerId);
+    // Whether the poll timer has work: the first tick, or a login's hand-over.
+    bool PollTimerNeeded() const;
 
     void Start();
     // Start without the tests for running programs; the OpenID manager

@@ -42,6 +42,10 @@ public:
     virtual void RepaintStatus() = 0;
     virtual void RedrawButtons() = 0;
     virtual void SetWaitCursor(bool wait) = 0;
+    // Timer 10 (1 ms): runs from the window's start until the first tick
+    // and while an OpenID login waits for its hand-over; it stops when idle.
+    virtual void StartPollTimer() = 0;
+    virtual void StopPollTimer() = 0;
     // Timer 3 (1000 ms) of an update inside the window.
     virtual void StartUpdateTimer() = 0;
     virtual void StopUpdateTimer() = 0;

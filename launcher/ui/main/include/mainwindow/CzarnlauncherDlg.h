@@ -86,6 +86,8 @@ private:
     void RepaintStatus() override;
     void RedrawButtons() override;
     void SetWaitCursor(bool wait) override;
+    void StartPollTimer() override;
+    void StopPollTimer() override;
     void StartUpdateTimer() override;
     void StopUpdateTimer() override;
     void WaitForEvents() override;
