@@ -34,7 +34,8 @@ std::optional<int> ParseNumber(std::string_view text, int lowest, int highest)
 std::optional<SkinRole> ParseRole(std::string_view text)
 {
     constexpr std::pair<std::string_view, SkinRole> roles[] = {
-        {"background", SkinRole::Background}, {"panel", SkinRole::Panel},       {"normal", SkinRole::Normal},
+        {"background", SkinRole::Background}, {"window", SkinRole::Window},     {"panel", SkinRole::Panel},
+        {"backdrop", SkinRole::Backdrop},     {"artwork", SkinRole::Artwork},   {"normal", SkinRole::Normal},
         {"hover", SkinRole::Hover},           {"pressed", SkinRole::Pressed},   {"focus", SkinRole::Focus},
         {"disabled", SkinRole::Disabled},     {"icon", SkinRole::Icon},
     };

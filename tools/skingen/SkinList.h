@@ -4,10 +4,15 @@
 #include <string_view>
 #include <vector>
 
-// What a skin bitmap is for, which decides how it is painted.
-// A panel is a background that a window draws controls over; an icon is a
-// window icon, square, painted at every icon size up to its own.
-enum class SkinRole { Background, Panel, Normal, Hover, Pressed, Focus, Disabled, Icon };
+// What a skin bitmap is for, which decides how it is painted and whether
+// its label shows: a background is a dialog's, with its label as the title in
+// its header; a window is the title column of a two-part window, with the
+// game's name and its label under it; a panel (a framed sheet) and a
+// backdrop (a window's plain part) lie under controls and carry no text;
+// artwork is a picture with the game's name; an icon is a window icon,
+// square, painted at every icon size up to its own with its label as its
+// sign; the rest are button faces with their label.
+enum class SkinRole { Background, Window, Panel, Backdrop, Artwork, Normal, Hover, Pressed, Focus, Disabled, Icon };
 
 struct SkinEntry {
     int number = 0;

@@ -7,13 +7,17 @@
 
 #include "SkinList.h"
 
-// Paints one skin bitmap: backgrounds as a calm gradient with a frame and a
-// small caption (panels, which controls cover, with no title and no caption
-// too thin to read), buttons as rounded plates whose normal, hover, pressed,
-// focus and disabled faces are told apart at a glance.
+// Paints one skin bitmap: dialog backgrounds as a calm gradient under a
+// header with the dialog's title, a window's title column with the game's
+// name, panels as framed sheets and backdrops as plain gradients (controls
+// cover them, so they carry no text), artwork as a night scene with the
+// game's name, buttons as rounded plates whose normal, hover, pressed, focus
+// and disabled faces are told apart at a glance. A bitmap's number is never
+// painted.
 class SkinPainter {
 public:
-    explicit SkinPainter(QFont font);
+    // `gameName` is the title the windows and the artwork carry.
+    explicit SkinPainter(QFont font, QString gameName = {});
 
     // `entry` with `label`, its Japanese or its English one (an icon at its
     // largest size); a null image when a button's label does not fit the
@@ -29,9 +33,14 @@ public:
 
 private:
     QImage PaintBackground(const SkinEntry& entry, const QString& label) const;
+    QImage PaintWindow(const SkinEntry& entry, const QString& label) const;
+    QImage PaintPanel(const SkinEntry& entry) const;
+    QImage PaintBackdrop(const SkinEntry& entry) const;
+    QImage PaintArtwork(const SkinEntry& entry) const;
     QImage PaintButton(const SkinEntry& entry, const QString& label) const;
     // The largest size of the font, at most `pointSize`, whose `text` fits `box`.
     QFont Fitting(const QString& text, const QSize& box, int pointSize, bool bold) const;
 
     QFont font_;
+    QString gameName_;
 };

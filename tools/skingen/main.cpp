@@ -1,8 +1,10 @@
-// skingen [--english] LIST OUTPUT-DIRECTORY: paints the launcher's skin bitmaps
-// from resources/skin/bitmaps.txt into <number>.png files, its icons into
-// icons/<number>-<size>.png, and lists them all in skin.qrc. The build runs it
-// and embeds the images; with --english it paints the overseas bundle's set:
-// the bitmaps whose English label differs, with that label.
+// skingen [--english] LIST TEXTS OUTPUT-DIRECTORY: paints the launcher's skin
+// bitmaps from resources/skin/bitmaps.txt into <number>.png files, its icons
+// into icons/<number>-<size>.png, and lists them all in skin.qrc; the game's
+// name on the windows is text 101 of the TEXTS table. The build runs it and
+// embeds the images; with --english (and the English table) it paints the
+// overseas bundle's set: the bitmaps whose English label differs, with that
+// label.
 #include <cstdio>
 #include <string_view>
 
@@ -15,19 +17,47 @@
 #include "SkinPainter.h"
 #include "toolkit/DialogFonts.h"
 
+namespace {
+
+constexpr int kGameNameText = 101;
+
+// Text 101 of a table of lines "number<TAB>text"; empty when it has none.
+QString GameName(const char* textsPath)
+{
+    QFile file(QString::fromLocal8Bit(textsPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray prefix = QByteArray::number(kGameNameText) + '\t';
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith(prefix))
+            return QString::fromUtf8(line.mid(prefix.size()));
+    }
+    return {};
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     // Painting needs fonts, not a display.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    const bool english = argc == 4 && std::string_view(argv[1]) == "--english";
-    if (argc != 3 && !english) {
-        std::fprintf(stderr, "usage: skingen [--english] LIST OUTPUT-DIRECTORY\n");
+    const bool english = argc == 5 && std::string_view(argv[1]) == "--english";
+    if (argc != 4 && !english) {
+        std::fprintf(stderr, "usage: skingen [--english] LIST TEXTS OUTPUT-DIRECTORY\n");
         return 2;
     }
-    const char* listPath = argv[argc - 2];
+    const char* listPath = argv[argc - 3];
+    const char* textsPath = argv[argc - 2];
     const char* outputPath = argv[argc - 1];
+    const QString gameName = GameName(textsPath);
+    if (gameName.isEmpty()) {
+        std::fprintf(stderr, "skingen: %s has no text %d, the game's name\n", textsPath, kGameNameText);
+        return 1;
+    }
 
     QFile file(QString::fromLocal8Bit(listPath));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -46,7 +76,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "skingen: cannot create %s\n", outputPath);
         return 1;
     }
-    const SkinPainter painter(DialogFonts::Font(11));
+    const SkinPainter painter(DialogFonts::Font(11), gameName);
     QStringList written;
     const auto save = [&](const QImage& image, const QString& name) {
         if (!image.save(output.filePath(name), "PNG")) {

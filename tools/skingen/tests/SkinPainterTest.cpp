@@ -48,7 +48,7 @@ bool RowIsPlain(const QImage& image, int y)
 
 }  // namespace
 
-TEST(SkinPainter, PanelsLeaveTheAreaTheirControlsCoverWithoutText)
+TEST(SkinPainter, TextStaysInHeadersAndOffWhatControlsCover)
 {
     const struct {
         SkinEntry entry;
@@ -56,18 +56,72 @@ TEST(SkinPainter, PanelsLeaveTheAreaTheirControlsCoverWithoutText)
         bool plain;
         const char* why;
     } cases[] = {
-        {{462, 868, 720, SkinRole::Background, "設定（右）", "Settings (right)"}, 360, false, "title of a window"},
-        {{462, 868, 720, SkinRole::Panel, "設定（右）", "Settings (right)"}, 360, true, "no title behind controls"},
-        {{467, 804, 560, SkinRole::Panel, "設定ページ", "Settings Page"}, 11, false, "caption in a wide band"},
-        {{441, 300, 34, SkinRole::Background, "アカウント", "Account"}, 4, false, "caption of a frame"},
-        {{441, 300, 34, SkinRole::Panel, "アカウント", "Account"}, 4, true, "no caption under a field"},
+        {{198, 520, 174, SkinRole::Background, "お知らせ", "Notice"}, 11, false, "the title in a dialog's header"},
+        {{441, 300, 34, SkinRole::Background, "アカウント", "Account"}, 4, false, "the title in a thin header"},
+        {{462, 868, 720, SkinRole::Background, "設定（右）", "Settings (right)"}, 360, true, "nothing in the middle"},
+        {{462, 868, 720, SkinRole::Backdrop, "", ""}, 360, true, "a backdrop is plain"},
+        {{467, 804, 560, SkinRole::Panel, "", ""}, 11, true, "no caption on a sheet"},
+        {{441, 300, 34, SkinRole::Panel, "", ""}, 4, true, "no caption under a field"},
+        {{463, 412, 720, SkinRole::Window, "設定", "Settings"}, 360, true, "a title column's body is plain"},
     };
-    const SkinPainter painter(DialogFonts::Font(11));
+    const SkinPainter painter(DialogFonts::Font(11), "ZARN ORBIT NEXT DAWN");
     for (const auto& test : cases) {
         SCOPED_TRACE(test.why);
         const QImage image = painter.Paint(test.entry, QString::fromStdString(test.entry.label));
         ASSERT_EQ(image.size(), QSize(test.entry.width, test.entry.height));
         EXPECT_EQ(RowIsPlain(image, test.row), test.plain);
+    }
+}
+
+namespace {
+
+SkinEntry Numbered(SkinEntry entry, int number)
+{
+    entry.number = number;
+    return entry;
+}
+
+const SkinEntry kEveryRole[] = {
+    {198, 520, 174, SkinRole::Background, "お知らせ", "Notice"},
+    {463, 412, 720, SkinRole::Window, "設定", "Settings"},
+    {467, 804, 560, SkinRole::Panel, "", ""},
+    {434, 868, 720, SkinRole::Backdrop, "", ""},
+    {436, 868, 720, SkinRole::Artwork, "", ""},
+    {291, 116, 40, SkinRole::Normal, "OK", "OK"},
+    {293, 116, 40, SkinRole::Hover, "OK", "OK"},
+    {295, 116, 40, SkinRole::Pressed, "OK", "OK"},
+    {169, 178, 60, SkinRole::Focus, "設定", "Settings"},
+    {206, 178, 60, SkinRole::Disabled, "設定", "Settings"},
+    {128, 64, 64, SkinRole::Icon, "Z", "Z"},
+};
+
+}  // namespace
+
+// A bitmap's number is for the program that loads it, never for the player.
+TEST(SkinPainter, NoRolePaintsTheBitmapsNumber)
+{
+    const SkinPainter painter(DialogFonts::Font(11), "ZARN ORBIT NEXT DAWN");
+    for (const SkinEntry& entry : kEveryRole) {
+        SCOPED_TRACE(entry.number);
+        const QString label = QString::fromStdString(entry.label);
+        EXPECT_EQ(painter.Paint(entry, label), painter.Paint(Numbered(entry, 9999), label));
+    }
+}
+
+// Where a label is no title or button text (what lies under controls, and
+// the artwork), any label paints the same; the game's name shows on the
+// title columns and the artwork only.
+TEST(SkinPainter, LabelsShowAsTitlesAndButtonTextsAndTheGamesNameOnWindowsAndArtwork)
+{
+    const SkinPainter painter(DialogFonts::Font(11), "ZARN ORBIT NEXT DAWN");
+    const SkinPainter renamed(DialogFonts::Font(11), "ANOTHER GAME");
+    for (const SkinEntry& entry : kEveryRole) {
+        SCOPED_TRACE(entry.number);
+        const bool labelled = entry.role != SkinRole::Panel && entry.role != SkinRole::Backdrop &&
+                              entry.role != SkinRole::Artwork;
+        const bool named = entry.role == SkinRole::Window || entry.role == SkinRole::Artwork;
+        EXPECT_EQ(painter.Paint(entry, "Login Screen") != painter.Paint(entry, "Main Screen"), labelled);
+        EXPECT_EQ(painter.Paint(entry, "OK") != renamed.Paint(entry, "OK"), named);
     }
 }
 
