@@ -119,7 +119,7 @@ void NginxServer::WriteConfig() const
            << "    scgi_temp_path " << Quoted(dir + "/scgi") << ";\n"
            // $pid tells restarts apart, since $connection starts again at 1.
            // No buffer: each line is written as its request ends.
-           << "    log_format counting '$pid:$connection $status $request_uri';\n"
+           << "    log_format counting '$pid:$connection $status $body_bytes_sent $request_uri';\n"
            << "    access_log " << Quoted(dir + "/access.log") << " counting;\n"
            << "    server {\n"
            << "        listen 127.0.0.1:" << port_ << (certificateFile_.empty() ? "" : " ssl") << ";\n"
@@ -214,7 +214,7 @@ std::vector<NginxServer::LogEntry> NginxServer::AccessLog() const
     while (std::getline(log, line)) {
         std::istringstream fields(line);
         LogEntry entry;
-        if (!(fields >> entry.connection >> entry.status))
+        if (!(fields >> entry.connection >> entry.status >> entry.bodyBytes))
             continue;
         fields >> std::ws;
         std::getline(fields, entry.uri);
@@ -239,6 +239,14 @@ std::size_t NginxServer::RequestCount(const std::string& path) const
             ++count;
     }
     return count;
+}
+
+std::uint64_t NginxServer::BodyBytesSent() const
+{
+    std::uint64_t total = 0;
+    for (const LogEntry& entry : AccessLog())
+        total += entry.bodyBytes;
+    return total;
 }
 
 std::string NginxServer::ErrorLog() const

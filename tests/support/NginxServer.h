@@ -29,6 +29,7 @@ public:
     struct LogEntry {
         std::string connection;  // unique for the server's lifetime, across restarts
         int status = 0;
+        std::uint64_t bodyBytes = 0;  // of the response, as far as it was sent
         std::string uri;  // as the client sent it, query included
     };
 
@@ -58,6 +59,8 @@ public:
     std::size_t AcceptedConnections() const;
     // Requests whose URI, without query, is `path` ("/dir/file.bin").
     std::size_t RequestCount(const std::string& path) const;
+    // Response body bytes sent for every logged request together.
+    std::uint64_t BodyBytesSent() const;
     std::vector<LogEntry> AccessLog() const;
     std::string ErrorLog() const;
 

@@ -1,5 +1,7 @@
 #include "patch/FileHandles.h"
 
+#include <algorithm>
+
 #include "patch/PatchPaths.h"
 
 namespace Vorn {
@@ -13,6 +15,14 @@ std::shared_ptr<Writer> Writer::Create(const std::string& root, const std::strin
     if (!file.IsOpen())
         return nullptr;
     if (size >= 0 && !file.Resize(static_cast<uint64_t>(size)))
+        return nullptr;
+    return std::shared_ptr<Writer>(new Writer(std::move(file)));
+}
+
+std::shared_ptr<Writer> Writer::Reopen(const std::string& root, const std::string& name, int64_t size)
+{
+    platform::File file = platform::OpenBeneath(root, name, platform::File::Mode::ReadWriteCreate);
+    if (!file.IsOpen() || !file.Resize(static_cast<uint64_t>(std::max<int64_t>(size, 0))))
         return nullptr;
     return std::shared_ptr<Writer>(new Writer(std::move(file)));
 }

@@ -1,6 +1,7 @@
 #include "patch/PatchHttpDownload.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "patch/PatchHttpDownloadParallel.h"
 #include "patch/PatchPaths.h"
@@ -14,6 +15,33 @@ namespace Vorn {
 
 using platform::http::Event;
 using platform::http::Notification;
+
+namespace {
+
+// The value of the first header line called `name` (lower case), trimmed.
+std::string HeaderValue(const std::string& headers, const std::string& name)
+{
+    for (size_t at = 0; at < headers.size();) {
+        size_t end = headers.find('\n', at);
+        if (end == std::string::npos)
+            end = headers.size();
+        std::string line = headers.substr(at, end - at);
+        at = end + 1;
+        if (line.size() <= name.size() || line[name.size()] != ':')
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(line[i])) == name[i];
+        if (!same)
+            continue;
+        const size_t first = line.find_first_not_of(" \t", name.size() + 1);
+        const size_t last = line.find_last_not_of(" \t\r");
+        return first == std::string::npos || last < first ? std::string() : line.substr(first, last - first + 1);
+    }
+    return {};
+}
+
+}  // namespace
 
 int32_t TransferCodeForRequestError(int error)
 {
@@ -58,12 +86,21 @@ PatchHttpDownload::~PatchHttpDownload()
 void PatchHttpDownload::SetRange(int64_t first, int64_t last, std::shared_ptr<Writer> writer,
                                  PatchHttpDownloadParallel* parent)
 {
-    extraHeader_ = "Range: bytes=" + std::to_string(first) + "-" + std::to_string(last);
+    wholeFile_ = first == 0 && last + 1 == entry_.size;
+    if (!wholeFile_)
+        extraHeader_ = "Range: bytes=" + std::to_string(first) + "-" + std::to_string(last);
     bodyLimit_ = last >= first ? static_cast<uint64_t>(last - first + 1) : 0;
     exactSize_ = true;
     writer_ = std::move(writer);
     position_ = static_cast<uint64_t>(first);
     parent_ = parent;
+}
+
+void PatchHttpDownload::SetIfRange(const std::string& validator)
+{
+    ifRange_ = validator;
+    if (!ifRange_.empty() && !extraHeader_.empty())
+        extraHeader_ += "\r\nIf-Range: " + ifRange_;
 }
 
 void PatchHttpDownload::HoldToEntrySize()
@@ -167,14 +204,25 @@ std::optional<int32_t> PatchHttpDownload::Handle(const Notification& n)
         const int status = request_->StatusCode();
         if (status == 0)
             return kStatusNotQueried;
-        // A segment must get its range; a whole file would overwrite its neighbours.
-        if ((status != 200 && status != 206) || (parent_ && status != 206)) {
+        // A segment must get its range; a whole file would overwrite its
+        // neighbours (or, resumed, mix with the old file's bytes).
+        const bool answered = status == 206 || (status == 200 && (!parent_ || wholeFile_));
+        if (!answered) {
             if (const auto seconds = RetryAfterSeconds(request_->RawHeaders()))
                 retryAfterSeconds_ = *seconds;
             return status;
         }
         if (const auto length = request_->ContentLength(); bodyLimit_ && length && *length > *bodyLimit_)
             return kResponseTooLarge;
+        if (parent_) {
+            const std::string headers = request_->RawHeaders();
+            const std::string etag = HeaderValue(headers, "etag");
+            const std::string modified = HeaderValue(headers, "last-modified");
+            // A server that ignores If-Range still names what it sends.
+            if (!ifRange_.empty() && ifRange_ != (ifRange_.front() == '"' ? etag : modified))
+                return kPartialStale;
+            parent_->NoteValidators(etag, modified);
+        }
         if (!request_->QueryDataAvailable())
             return kQueryAfterHeadersFailed;
         return std::nullopt;

@@ -6,12 +6,26 @@
 #include "platform/Error.h"
 
 namespace Vorn {
+namespace {
+
+// How often a resumable download records its progress: after this many
+// bytes or this long, whichever comes first. A kill loses at most that.
+constexpr uint64_t kSaveEveryBytes = 2u << 20;
+// Bytes wait in a segment's buffer until it is written, unrecorded; a kill
+// loses them, so resumable segments keep it small.
+constexpr uint32_t kResumableBufferSize = 256u << 10;
+constexpr auto kSaveEvery = std::chrono::seconds(1);
+
+}  // namespace
 
 PatchHttpDownloadParallel::PatchHttpDownloadParallel(const PatchEntry& entry, const HttpConnect& connect,
                                                      int segments, bool md5)
     : entry_(entry), connect_(connect), segmentCount_(std::max(1, segments)), md5_(md5)
 {
     entry_.hash[0] = '\0';
+    record_.name = entry.Name();
+    record_.size = entry.size;
+    record_.hash = entry.Hash();
 }
 
 PatchHttpDownloadParallel::~PatchHttpDownloadParallel()
@@ -22,25 +36,49 @@ PatchHttpDownloadParallel::~PatchHttpDownloadParallel()
 void PatchHttpDownloadParallel::Start(const std::string& baseDirectory, const std::string& baseUrl)
 {
     const int64_t size = entry_.size;
-    const int count = static_cast<int>(std::clamp<int64_t>(size, 1, segmentCount_));
+    baseDirectory_ = baseDirectory;
     path_ = TemporaryPath(baseDirectory, entry_);
-    writer_ = Writer::Create(baseDirectory, TemporaryName(entry_), size);
+    std::string validator;
+    if (resume_) {
+        PatchEntry listed = entry_;
+        std::copy(record_.hash.begin(), record_.hash.end(), listed.hash);
+        listed.hash[record_.hash.size()] = '\0';
+        if (auto earlier = ResumeRecord::Load(baseDirectory, listed)) {
+            validator = earlier->Validator();
+            // Without a validator nothing tells the old bytes from a changed
+            // file but the final digest, which then costs the whole file.
+            if (!validator.empty()) {
+                record_ = *earlier;
+                resumedBytes_ = CoveredBytes(record_.done);
+                writer_ = Writer::Reopen(baseDirectory, TemporaryName(entry_), size);
+            } else {
+                ResumeRecord::Discard(baseDirectory, listed, true);
+            }
+        }
+    }
+    if (!writer_) {
+        record_.done.clear();
+        resumedBytes_ = 0;
+        validator.clear();
+        writer_ = Writer::Create(baseDirectory, TemporaryName(entry_), size);
+    }
     if (!writer_) {
         systemError_ = platform::LastError();
         code_ = kFileNotWritten;
         return;
     }
-    const int64_t length = size / count;
-    const int64_t remainder = size % count;
-    for (int i = 0; i < count; ++i) {
-        const int64_t first = i * length;
-        const int64_t last = first + length - 1 + (i == count - 1 ? remainder : 0);
+    savedBytes_ = resumedBytes_;
+    savedAt_ = std::chrono::steady_clock::now();
+    const ByteRanges missing = MissingRanges(record_.done, static_cast<uint64_t>(std::max<int64_t>(size, 0)));
+    for (const auto& [first, last] : RequestRanges(missing, segmentCount_)) {
         auto segment = std::make_unique<PatchHttpDownload>(connect_, entry_, md5_);
         segment->SetTimeout(timeoutMs_);
-        segment->SetBufferSize(bufferSize_);
-        segment->SetRange(first, last, writer_, this);
+        segment->SetBufferSize(resume_ ? std::min(bufferSize_, kResumableBufferSize) : bufferSize_);
+        segment->SetRange(static_cast<int64_t>(first), static_cast<int64_t>(last), writer_, this);
+        segment->SetIfRange(validator);
         segments_.push_back(std::move(segment));
-        lengths_.push_back(static_cast<uint64_t>(last - first + 1));
+        firsts_.push_back(first);
+        lengths_.push_back(last - first + 1);
     }
     for (auto& segment : segments_)
         segment->StartToFile(baseDirectory, baseUrl);
@@ -91,9 +129,17 @@ int32_t PatchHttpDownloadParallel::SystemError() const
     return 0;
 }
 
+std::optional<int> PatchHttpDownloadParallel::RetryAfter() const
+{
+    for (const auto& segment : segments_)
+        if (segment->GetState() == PatchHttpDownload::kFailed && segment->RetryAfter())
+            return segment->RetryAfter();
+    return std::nullopt;
+}
+
 uint64_t PatchHttpDownloadParallel::BytesWritten() const
 {
-    uint64_t total = 0;
+    uint64_t total = resumedBytes_;
     for (const auto& segment : segments_)
         total += segment->BytesWritten();
     return total;
@@ -101,18 +147,56 @@ uint64_t PatchHttpDownloadParallel::BytesWritten() const
 
 uint64_t PatchHttpDownloadParallel::ContiguousBytes() const
 {
-    uint64_t total = 0;
+    ByteRanges written = record_.done;
     for (size_t i = 0; i < segments_.size(); ++i) {
-        // A finished segment writes nothing more, whatever it left in its range.
-        if (segments_[i]->GetState() == PatchHttpDownload::kSucceeded) {
-            total += lengths_[i];
-            continue;
-        }
-        // A segment writes its range front to back and counts bytes once
+        // A finished segment writes nothing more, whatever it left in its
+        // range; a running one writes front to back and counts bytes once
         // they are in the file.
-        return total + std::min<uint64_t>(segments_[i]->BytesWritten(), lengths_[i]);
+        const uint64_t length = segments_[i]->GetState() == PatchHttpDownload::kSucceeded
+                                    ? lengths_[i]
+                                    : std::min<uint64_t>(segments_[i]->BytesWritten(), lengths_[i]);
+        AddRange(written, firsts_[i], firsts_[i] + length);
     }
-    return total;
+    return !written.empty() && written.front().first == 0 ? written.front().second : 0;
+}
+
+void PatchHttpDownloadParallel::NoteValidators(const std::string& etag, const std::string& lastModified)
+{
+    std::lock_guard guard(lock_);
+    if (etag_.empty() && lastModified_.empty()) {
+        etag_ = etag;
+        lastModified_ = lastModified;
+    }
+}
+
+void PatchHttpDownloadParallel::SaveProgress(bool now)
+{
+    if (!resume_ || !writer_)
+        return;
+    // What the segments report written is in the file; taken before the
+    // flush, it is all on the disk once the flush returns.
+    ResumeRecord progress = record_;
+    for (size_t i = 0; i < segments_.size(); ++i)
+        AddRange(progress.done, firsts_[i], firsts_[i] + std::min<uint64_t>(segments_[i]->BytesWritten(), lengths_[i]));
+    const uint64_t bytes = CoveredBytes(progress.done);
+    const auto time = std::chrono::steady_clock::now();
+    if (bytes <= savedBytes_ || (!now && bytes - savedBytes_ < kSaveEveryBytes && time - savedAt_ < kSaveEvery))
+        return;
+    {
+        std::lock_guard guard(lock_);
+        // The validators of the first answer stay with the bytes they came with.
+        if (progress.etag.empty() && progress.lastModified.empty()) {
+            progress.etag = etag_;
+            progress.lastModified = lastModified_;
+        }
+    }
+    // Without a validator a later attempt could not tell a changed file.
+    if (progress.Validator().empty())
+        return;
+    if (!writer_->Sync() || !progress.Save(baseDirectory_))
+        return;
+    savedBytes_ = bytes;
+    savedAt_ = time;
 }
 
 void PatchHttpDownloadParallel::Wake()
@@ -153,6 +237,7 @@ void PatchHttpDownloadParallel::Finish()
 {
     segments_.clear();
     lengths_.clear();
+    firsts_.clear();
     writer_.reset();
 }
 

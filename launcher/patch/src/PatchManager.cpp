@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "patch/PatchPaths.h"
+#include "patch/ResumeRecord.h"
 #include "platform/ConfinedPath.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -337,6 +338,8 @@ bool PatchManager::RunListTransfer()
         controllerState_ = kStopFailed;
         return true;
     }
+    // Parts of files this list no longer asks for, or asks for changed.
+    ResumeRecord::RemoveStale(baseDirectory_, entries_);
     StartWorkers(PatchWorker::kCheck, checkWorkers_);
     controllerState_ = kWorkersRunning;
     StageChanged();

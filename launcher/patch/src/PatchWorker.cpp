@@ -8,6 +8,7 @@
 #include "patch/PatchHttpDownloadParallel.h"
 #include "patch/PatchManager.h"
 #include "patch/PatchPaths.h"
+#include "patch/ResumeRecord.h"
 #include "patch/RetryPause.h"
 #include "platform/ConfinedPath.h"
 #include "platform/Error.h"
@@ -92,14 +93,19 @@ bool PatchWorker::Check(int index, const PatchEntry& entry)
     }
     if (!good) {
         // A ".pat" here is left from a run that was killed (a split transfer
-        // leaves a pre-sized one); a download makes a new one anyway. A file
-        // still good by the cache was not being fetched when that run ended,
-        // so the quick check need not look.
-        platform::RemoveBeneath(base, TemporaryName(entry));
+        // leaves a pre-sized one); a download makes a new one anyway, unless
+        // a progress record says which of its bytes are already there. A
+        // file still good by the cache was not being fetched when that run
+        // ended, so the quick check need not look.
+        const bool resumable = ResumeRecord::Applies(entry) && ResumeRecord::Exists(base, entry);
+        if (!resumable)
+            platform::RemoveBeneath(base, TemporaryName(entry));
         const Outcome installed = Verify(entry, base);
         if (installed == Outcome::Cancelled)
             return false;
         good = installed == Outcome::Good;
+        if (good && resumable)
+            ResumeRecord::Discard(base, entry, true);
     }
     if (!good && !manager_.secondDirectory_.empty()) {
         const Outcome second = Verify(entry, manager_.secondDirectory_);
@@ -131,8 +137,10 @@ bool PatchWorker::Download(int index, const PatchEntry& entry)
     const int32_t code = Fetch(entry, systemError);
     if (code != kTransferSucceeded) {
         // Whatever a failed or stopped transfer wrote is of no use, and may
-        // be far larger than the entry.
-        platform::RemoveBeneath(base, TemporaryName(entry));
+        // be far larger than the entry, unless its progress record lets the
+        // next run go on from it.
+        if (!ResumeRecord::Applies(entry) || !ResumeRecord::Exists(base, entry))
+            platform::RemoveBeneath(base, TemporaryName(entry));
         if (code != kTransferCancelled)
             manager_.Fail(code, entry.Name(), systemError);
         return false;
@@ -144,6 +152,8 @@ bool PatchWorker::Download(int index, const PatchEntry& entry)
         manager_.Fail(kReplaceFailed, entry.Name(), error);
         return false;
     }
+    if (ResumeRecord::Applies(entry))
+        ResumeRecord::Discard(base, entry, false);
     manager_.Installed(index);
     return true;
 }
@@ -151,7 +161,9 @@ bool PatchWorker::Download(int index, const PatchEntry& entry)
 int32_t PatchWorker::Fetch(const PatchEntry& entry, int32_t& systemError)
 {
     const int attempts = std::max(1, manager_.attempts_);
+    const std::string& base = manager_.baseDirectory_;
     int32_t code = kTransferSucceeded;
+    bool startedOver = false;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         std::optional<int> retryAfter;
         code = Attempt(entry, attempt, systemError, retryAfter);
@@ -159,8 +171,19 @@ int32_t PatchWorker::Fetch(const PatchEntry& entry, int32_t& systemError)
             return code;
         if (manager_.StopRequested())
             return kTransferCancelled;
-        // What a failed attempt wrote is of no use, and may be large.
-        platform::RemoveBeneath(manager_.baseDirectory_, TemporaryName(entry));
+        // What a failed attempt wrote is of no use, and may be large; a
+        // recorded part is kept for the next attempt unless the file it
+        // belongs to changed, the server sent it whole, or the whole did
+        // not match.
+        const bool stale = code == kPartialStale || code == 200 || code == kDigestMismatch;
+        if (!ResumeRecord::Applies(entry) || stale || !ResumeRecord::Exists(base, entry))
+            ResumeRecord::Discard(base, entry, true);
+        // A changed file starts over at once, and only once.
+        if (code == kPartialStale && !startedOver) {
+            startedOver = true;
+            --attempt;
+            continue;
+        }
         if (attempt + 1 < attempts && !manager_.PauseBeforeRetry(manager_.retryPause_->After(attempt, code, retryAfter)))
             return kTransferCancelled;
     }
@@ -173,10 +196,14 @@ int32_t PatchWorker::Attempt(const PatchEntry& entry, int attempt, int32_t& syst
     const std::string& baseDirectory = manager_.baseDirectory_;
     const bool split = attempt == 0 && !manager_.LimitInForce() && manager_.splitThreshold_ >= 0 &&
                        entry.size >= manager_.splitThreshold_;
-    if (split) {
-        PatchHttpDownloadParallel transfer(entry, manager_.connect_, manager_.segments_, manager_.md5Mode_);
+    const bool resumable = ResumeRecord::Applies(entry);
+    if (split || resumable) {
+        PatchHttpDownloadParallel transfer(entry, manager_.connect_, split ? manager_.segments_ : 1,
+                                           manager_.md5Mode_);
         transfer.SetTimeout(manager_.timeoutMs_);
         transfer.SetBufferSize(manager_.bufferSize_);
+        if (resumable)
+            transfer.EnableResume();
         transfer.Start(baseDirectory, baseUrl);
         // The file is hashed in order while the ranges arrive, so that
         // little is left to read once the last one has ended.
@@ -191,10 +218,15 @@ int32_t PatchWorker::Attempt(const PatchEntry& entry, int attempt, int32_t& syst
             else
                 transfer.WaitForBytes(ready, kProgressInterval);
             progress_ = static_cast<uint32_t>(transfer.BytesWritten());
+            transfer.SaveProgress();
         }
         const int32_t state = transfer.GetState();
         const int32_t code = transfer.GetCode();
         systemError = transfer.SystemError();
+        retryAfter = transfer.RetryAfter();
+        // What arrived before a failure or a stop is kept for later.
+        if (state != PatchHttpDownload::kSucceeded)
+            transfer.SaveProgress(true);
         transfer.Finish();
         if (state == PatchHttpDownload::kCancelled || manager_.StopRequested())
             return kTransferCancelled;

@@ -33,11 +33,16 @@ public:
     // concurrent range writes never extend it. Nothing on failure, with
     // platform::LastError() set.
     static std::shared_ptr<Writer> Create(const std::string& root, const std::string& name, int64_t size = -1);
+    // The same for a file whose bytes are kept (a download resumed): opened
+    // without emptying it, then given `size`.
+    static std::shared_ptr<Writer> Reopen(const std::string& root, const std::string& name, int64_t size);
 
     bool WriteAt(const void* data, uint64_t length, uint64_t position) const
     {
         return file_.WriteAt(data, length, position);
     }
+    // Pushes what was written so far to the storage device.
+    bool Sync() const { return file_.Flush(); }
 
 private:
     explicit Writer(platform::File file) : file_(std::move(file)) {}

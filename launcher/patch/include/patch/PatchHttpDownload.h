@@ -40,6 +40,9 @@ enum TransferCode : int32_t {
     kFileNotWritten = 17,
     // A body larger than the entry, its range or the cap of a list.
     kResponseTooLarge = 36,
+    // A resumed download's file changed on the server: its part on disk is
+    // of no use. Never the final code of a run: the file starts over.
+    kPartialStale = 44,
 };
 
 // The transfer code for a request error reported with a WinHTTP number.
@@ -73,7 +76,13 @@ public:
     void HoldToEntrySize();
     // For a segment of a split transfer: its range, file and parent. The body
     // is held to the range's length.
+    // A range that is the whole file is asked for without a Range header
+    // (a plain answer is then right).
     void SetRange(int64_t first, int64_t last, std::shared_ptr<Writer> writer, PatchHttpDownloadParallel* parent);
+    // For a range of a resumed file: the validator its first bytes came
+    // with, sent as If-Range. A whole answer, or one whose ETag or date
+    // differs, ends the transfer (200, or kPartialStale).
+    void SetIfRange(const std::string& validator);
 
     // The file StartToFile writes, beneath its base directory, instead of the
     // entry's temporary name.
@@ -121,6 +130,8 @@ private:
     uint32_t bufferSize_ = kDefaultBufferSize;
     std::optional<uint64_t> bodyLimit_;
     bool exactSize_ = false;  // the body must fill bodyLimit_ exactly
+    bool wholeFile_ = false;  // a segment that is the whole file
+    std::string ifRange_;
 
     std::atomic<int32_t> state_{kCreated};
     std::atomic<int32_t> code_{0};
