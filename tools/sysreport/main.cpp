@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -368,7 +369,84 @@ void AudioSection(Report& report, const Sources& sources)
         report.Note(kNotAvailable);
 }
 
-std::string BuildReport()
+constexpr const char* kRunnerLog = "wine.log";
+constexpr size_t kRunnerLogTail = 64 * 1024;
+constexpr std::string_view kRunMarker = "==== ";
+
+bool EndsWithExe(std::string_view word)
+{
+    if (word.size() >= 2 && word.front() == '\'' && word.back() == '\'')
+        word = word.substr(1, word.size() - 2);
+    if (word.size() < 4)
+        return false;
+    std::string end(word.substr(word.size() - 4));
+    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
+    return end == ".exe";
+}
+
+// A run's first line names its command: "==== date time VAR=value... runner
+// program.exe arguments". The game's arguments carry the player's session
+// token, which has no place in a report sent to support, so the line ends
+// with the program.
+std::string WithoutArguments(const std::string& line)
+{
+    // The date and the time, then the command's words, quoted the shell's way.
+    size_t at = kRunMarker.size();
+    for (int field = 0; field < 2 && at != std::string::npos; ++field)
+        at = line.find(' ', at + 1);
+    if (at == std::string::npos)
+        return line;
+    const size_t commandStart = at;
+    bool quoted = false;
+    size_t wordStart = std::string::npos;
+    for (size_t i = commandStart; i <= line.size(); ++i) {
+        const bool end = i == line.size();
+        if (!end && line[i] == '\'')
+            quoted = !quoted;
+        if (!end && (quoted || line[i] != ' ')) {
+            if (wordStart == std::string::npos)
+                wordStart = i;
+            continue;
+        }
+        if (wordStart == std::string::npos)
+            continue;
+        if (EndsWithExe(std::string_view(line).substr(wordStart, i - wordStart)))
+            return line.substr(0, i) + (i < line.size() ? " [arguments left out]" : "");
+        wordStart = std::string::npos;
+    }
+    return line.substr(0, commandStart) + " [command left out]";
+}
+
+// The runner's log from the report's folder (the launcher's data folder),
+// its last runs only, since a chatty program can fill it.
+void RunnerLogSection(Report& report, const std::string& reportPath)
+{
+    const fs::path log = fs::path(reportPath).parent_path() / kRunnerLog;
+    std::error_code error;
+    const auto size = fs::file_size(log, error);
+    if (error)
+        return;
+    std::ifstream file(log, std::ios::binary);
+    if (!file)
+        return;
+    const bool cut = size > kRunnerLogTail;
+    if (cut)
+        file.seekg(static_cast<std::streamoff>(size - kRunnerLogTail));
+    std::string text(kRunnerLogTail, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(file.gcount()));
+    // From the first whole line on.
+    if (cut)
+        text.erase(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
+    report.Section(std::string("Wine log (") + kRunnerLog + (cut ? ", its end" : "") + ")");
+    for (std::string line : Lines(text)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        report.Note(line.rfind(kRunMarker, 0) == 0 ? WithoutArguments(line) : line);
+    }
+}
+
+std::string BuildReport(const std::string& reportPath)
 {
     const Sources sources;
     const DrmEntries drm = ListDrm(sources);
@@ -379,6 +457,7 @@ std::string BuildReport()
     GraphicsSection(report, sources, drm);
     DisplaysSection(report, sources, drm);
     AudioSection(report, sources);
+    RunnerLogSection(report, reportPath);
     return "ZARN environment report\n\n" + report.Text();
 }
 
@@ -403,7 +482,8 @@ int Usage()
 {
     std::fputs("usage: zarnsysreport /t PATH\n"
                "Writes an environment report to PATH. The words after /t form the path,\n"
-               "so a path with blanks may be given unquoted.\n",
+               "so a path with blanks may be given unquoted. The end of the runner's log,\n"
+               "wine.log beside the report, is added when it is there.\n",
                stderr);
     return 2;
 }
@@ -420,5 +500,5 @@ int main(int argc, char** argv)
         path += std::string(" ") + argv[i];
     if (path.empty())
         return Usage();
-    return WriteReport(path, BuildReport()) ? 0 : 1;
+    return WriteReport(path, BuildReport(path)) ? 0 : 1;
 }

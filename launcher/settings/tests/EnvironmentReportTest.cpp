@@ -102,6 +102,7 @@ TEST(EnvironmentReport, RealReportProgramWritesIntoADirectoryWithBlanks)
     const std::string data = root / "Zarn Data/with  two blanks";
     std::filesystem::create_directories(data);
     root.WriteFile("Zarn Data/with  two blanks/zarn_dxdiag.txt", "stale report");
+    root.WriteFile("Zarn Data/with  two blanks/wine.log", "wine: the runner's own words\n");
 
     EnvironmentReport report;
     report.Start(data, ZARNSYSREPORT_PATH);
@@ -109,6 +110,9 @@ TEST(EnvironmentReport, RealReportProgramWritesIntoADirectoryWithBlanks)
     const std::string text = ReadWholeFile(report.OutputPath());
     EXPECT_EQ(text.rfind("ZARN environment report\n", 0), 0u) << text;
     EXPECT_NE(text.find("\nAudio\n"), std::string::npos) << text;
+    // The runner's log from the data folder comes along.
+    EXPECT_NE(text.find("\nWine log (wine.log)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  wine: the runner's own words\n"), std::string::npos) << text;
 }
 
 TEST(EnvironmentReport, ProgramThatDoesNotStartIsNeverAnnounced)

@@ -273,3 +273,46 @@ TEST(SysReport, SaysNotAvailableWhereTheSystemTellsNothing)
     EXPECT_EQ(report.bodies.at("Audio"), Lines{"no sound card"});
     EXPECT_EQ(report.bodies.at("Graphics"), Lines{"not available"});
 }
+
+TEST(SysReport, EndsWithTheRunnerLogBesideItWithoutTheGamesArguments)
+{
+    TemporaryDirectory dir;
+    const std::string run1 =
+        "==== 2026-12-13 20:00:01 WINEPREFIX=/data/wine/A-1 /usr/lib/wine/wine64 '/games/Zarn Orbit/zarn.exe' "
+        "-reboot -sgtoken 'secret-token@42'";
+    const std::string run2 =
+        "==== 2026-12-13 20:05:00 /usr/bin/gamemoderun /usr/lib/wine/wine64 /games/A/ZARNCLOUD.EXE";
+    const std::string run3 = "==== 2026-12-13 20:06:00 /usr/lib/wine/wine64 /games/A/zarn -sgtoken secret-token@42";
+    dir.WriteFile("wine.log", run1 + "\nerr:module:import_dll Library d3d11.dll not found\n" + run2 + "\n" + run3 +
+                                  "\r\nlast line\n");
+    ASSERT_EQ(SysReport({"/t", dir / "report.txt"}).exitCode, 0);
+    const std::string text = ReadWholeFile(dir / "report.txt");
+    EXPECT_EQ(text.find("secret-token"), std::string::npos) << text;
+    const ParsedReport report = Parse(text);
+    Lines expected = kSections;
+    expected.push_back("Wine log (wine.log)");
+    ASSERT_EQ(report.order, expected) << text;
+    EXPECT_EQ(report.bodies.at("Wine log (wine.log)"),
+              (Lines{"==== 2026-12-13 20:00:01 WINEPREFIX=/data/wine/A-1 /usr/lib/wine/wine64 "
+                     "'/games/Zarn Orbit/zarn.exe' [arguments left out]",
+                     "err:module:import_dll Library d3d11.dll not found", run2,
+                     "==== 2026-12-13 20:06:00 [command left out]", "last line"}));
+
+    // A long log: its end only, from a whole line on.
+    std::string log;
+    for (int i = 0; i < 20000; ++i)
+        log += "line " + std::to_string(i) + "\n";
+    dir.WriteFile("wine.log", log);
+    ASSERT_EQ(SysReport({"/t", dir / "report.txt"}).exitCode, 0);
+    const Lines tail = Parse(ReadWholeFile(dir / "report.txt")).bodies["Wine log (wine.log, its end)"];
+    ASSERT_FALSE(tail.empty());
+    EXPECT_EQ(tail.back(), "line 19999");
+    EXPECT_EQ(tail.front().rfind("line ", 0), 0u);
+    EXPECT_LT(tail.size(), 20000u);
+    EXPECT_GT(tail.size(), 5000u);
+
+    // No log: no section.
+    std::filesystem::remove(dir / "wine.log");
+    ASSERT_EQ(SysReport({"/t", dir / "report.txt"}).exitCode, 0);
+    EXPECT_EQ(Parse(ReadWholeFile(dir / "report.txt")).order, kSections);
+}
