@@ -5,6 +5,7 @@
 #include "host/TextTable.h"
 #include "toolkit/CConnectingDlg.h"
 #include "toolkit/CDlgSplash.h"
+#include "toolkit/PrefixProgressWindow.h"
 #include "toolkit/ZuruzDlgWarning.h"
 #include "toolkit/ZuruzDlgWarningClose.h"
 
@@ -42,6 +43,8 @@ void Render(ScreenshotSet& screenshots)
     screenshots.Save(splash, "splash");
     CConnectingDlg connecting;
     screenshots.Save(connecting, "connecting");
+    PrefixProgressWindow prefix;
+    screenshots.Save(prefix, "prefix_progress");
 }
 
 }  // namespace
