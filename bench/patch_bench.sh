@@ -6,7 +6,9 @@
 #                  zarntool patch --full --check-threads 2   vs  md5sum over the files one
 #                  at a time, and  find DIR -type f -print0 | xargs -0 -P2 md5sum
 #   quick check    MANY small files (default 100000), all present, the cache up to date:
-#                  the check stage must take under a second and open no game file
+#                  the check stage must take under a second and open no game file; the
+#                  whole run, warm, under 0.3 s, beside  find DIR -type f -printf '%s %p\n'
+#                  (the same stats and nothing else), and no sleeping (clock_nanosleep)
 #   download       TREE into an empty directory   vs  aria2c -x4 -s4 -j4 -i urls.txt
 #   split download the 1 GiB file of TREE alone    vs  aria2c -x4 -s4
 #   memory         peak RSS of the MANY runs (full check, quick check, download)
@@ -41,7 +43,8 @@ if [ ! -f "$build_dir/build.ninja" ]; then
 fi
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build_dir/CMakeCache.txt")
 [ "$build_type" = Release ] || echo "patch_bench: warning: $build_dir is a $build_type build, not Release" >&2
-if ! ninja -C "$build_dir" -t targets all | grep -q '^bench_http_fixture:'; then
+# grep reads to the end: with pipefail, an early exit would fail ninja with SIGPIPE.
+if ! ninja -C "$build_dir" -t targets all | grep '^bench_http_fixture:' >/dev/null; then
     echo "patch_bench: $build_dir has no bench_http_fixture; configure it with -DZARN_BUILD_TESTS=ON" >&2
     exit 1
 fi
@@ -215,7 +218,7 @@ ours many-full "$many_installed" --full --check-threads 2
 expect_counts many-full "$many_files" "$many_files" 0
 many_full_run=$seconds many_full_check=$(stage many-full check) many_full_rss=$rss_kib
 
-quick_check= quick_list= quick_finish= quick_run= quick_rss=0
+quick_check= quick_list= quick_finish= quick_run= quick_rss=0 quick_find=
 for round in $(seq "$rounds"); do
     echo "quick check, round $round of $rounds ..." >&2
     ours quick "$many_installed" --check-threads 2
@@ -225,6 +228,12 @@ for round in $(seq "$rounds"); do
     quick_finish=$(best "$quick_finish" "$(stage quick finish)")
     quick_run=$(best "$quick_run" "$seconds")
     [ "$rss_kib" -gt "$quick_rss" ] && quick_rss=$rss_kib
+
+    # The same tree's stats alone: what a quick check cannot avoid.
+    timed quick-find find "$many_installed" -type f -printf '%s %p\n'
+    [ "$status" -eq 0 ] && [ "$(grep -vc -e '/patchlist.txt$' -e '/zarnfile.cache$' "$work/quick-find.out")" -eq "$many_files" ] ||
+        fail "find -printf exited $status"
+    quick_find=$(best "$quick_find" "$seconds")
 done
 
 # Which files the quick check opens and how much it reads, by system call.
@@ -238,7 +247,7 @@ opened_game_files=$(grep -F "openat(AT_FDCWD, \"$many_installed/" "$work/quick.s
 # Calls interrupted by another thread's show up as "<... read resumed>".
 read -r read_calls read_bytes < <(awk '/ (read|pread64)\(|<\.\.\. (read|pread64) resumed>/ && / = [0-9]+$/ {
     calls++; total += $NF } END { printf "%d %d\n", calls, total }' "$work/quick.strace")
-strace -f -qq -c -o "$work/quick.strace-count" -e trace=openat,read,pread64,newfstatat \
+strace -f -qq -c -o "$work/quick.strace-count" -e trace=openat,read,pread64,newfstatat,clock_nanosleep \
     "$zarntool" patch --patch-url "$base_url" --master-url "$base_url" --dir "$many_installed" --check-threads 2 \
     >/dev/null 2>&1 || true
 
@@ -312,7 +321,11 @@ echo "quick check, $many_files entries, cache up to date, --check-threads 2:"
 single "  check stage" "$quick_check" "< 1 s" "$(awk -v s="$quick_check" 'BEGIN { print (s < 1.0) ? 1 : 0 }')"
 echo "    stages: list (fetch, parse, cache load) $quick_list s, finish (cache) $quick_finish s;" \
     "whole run $quick_run s"
+single "  whole run, warm cache" "$quick_run" "< 0.3 s" "$(awk -v s="$quick_run" 'BEGIN { print (s < 0.3) ? 1 : 0 }')"
+slower "  whole run vs find -type f -printf '%s %p'" "$quick_run" "$quick_find" 2.0
 single "  game files opened (strace)" "$opened_game_files" "= 0" "$([ "$opened_game_files" -eq 0 ] && echo 1)"
+sleeps=$(awk '$NF == "clock_nanosleep" { print $4 }' "$work/quick.strace-count")
+single "  clock_nanosleep calls (strace -c)" "${sleeps:-0}" "= 0" "$([ "${sleeps:-0}" -eq 0 ] && echo 1)"
 echo "    reads in that run: $read_calls read/pread64 calls, $read_bytes bytes (list, cache, libraries)"
 echo "    system calls of one more quick check (strace -c):" \
     "$(awk '/^ *[0-9.]+ +[0-9.]+ +[0-9]+ +[0-9]+/ && $NF != "total" { printf "%s %d, ", $NF, $4 }' \

@@ -216,6 +216,58 @@ bool ProcessGone(long pid)
 
 }  // namespace
 
+ConfinedFileSizes::ConfinedFileSizes(std::string root) : root_(std::move(root)) {}
+
+ConfinedFileSizes::~ConfinedFileSizes()
+{
+    CloseFolders();
+}
+
+void ConfinedFileSizes::CloseFolders()
+{
+    for (const auto& [name, fd] : folders_)
+        if (fd >= 0)
+            ::close(fd);
+    folders_.clear();
+}
+
+std::optional<uint64_t> ConfinedFileSizes::RegularFileSize(const std::string& relative)
+{
+    // A list's files sit in a few hundred folders; more than this many open
+    // at once would only crowd the descriptor table.
+    constexpr size_t kMostFolders = 512;
+    std::vector<std::string> parts;
+    if (!SplitRelative(relative, parts))
+        return std::nullopt;
+    if (parts.empty()) {
+        detail::SetLastError(EISDIR);
+        return std::nullopt;
+    }
+    std::string folder;
+    for (size_t i = 0; i + 1 < parts.size(); ++i)
+        folder += (folder.empty() ? "" : "/") + parts[i];
+    auto found = folders_.find(folder);
+    if (found == folders_.end()) {
+        if (folders_.size() >= kMostFolders)
+            CloseFolders();
+        found = folders_.emplace(folder, OpenBeneathFd(root_, folder, O_RDONLY | O_DIRECTORY, 0)).first;
+    }
+    if (found->second < 0)
+        return std::nullopt;
+    // The last part is one name in an opened folder, so nothing on the way
+    // can be a link; the name itself is not followed.
+    struct stat info {};
+    if (::fstatat(found->second, parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        detail::SetLastError(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        detail::SetLastError(S_ISLNK(info.st_mode) ? ELOOP : EISDIR);
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(info.st_size);
+}
+
 File OpenBeneath(const std::string& root, const std::string& relative, File::Mode mode)
 {
     const int flags = detail::OpenFlags(mode);

@@ -124,6 +124,43 @@ TEST_P(ConfinedPath, RefusesLinksAndEscapesInEveryMode)
     EXPECT_FALSE(std::filesystem::exists(outside + "/new.txt"));
 }
 
+TEST_P(ConfinedPath, SizesOfManyFilesComeFromBeneathTheRootOnly)
+{
+    dir.WriteFile("root/data/more/deep.bin", std::string(1234, 'x'));
+    std::filesystem::create_directories(root + "/data/folder");
+    platform::ConfinedFileSizes sizes(root);
+    const struct {
+        const char* path;
+        std::optional<uint64_t> size;
+    } cases[] = {
+        {"data/inside.txt", 6},
+        {"data/more/deep.bin", 1234},
+        {"./data//inside.txt", 6},  // the same folder, written another way
+        {"data/missing.txt", std::nullopt},
+        {"data/folder", std::nullopt},
+        {"nowhere/inside.txt", std::nullopt},
+        {"out/secret.txt", std::nullopt},    // link as a middle folder, leaving the root
+        {"alias/inside.txt", std::nullopt},  // link as a middle folder, staying inside
+        {"final.txt", std::nullopt},         // link as the final name, staying inside
+        {"leak.txt", std::nullopt},          // link as the final name, leaving the root
+        {"../outside/secret.txt", std::nullopt},
+        {"/etc/passwd", std::nullopt},
+    };
+    // Twice: the second round answers from the folders the first one opened.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + " round " + std::to_string(round));
+            EXPECT_EQ(sizes.RegularFileSize(c.path), c.size);
+        }
+    }
+    // A folder swapped for a link after it was opened: the opened folder is
+    // the one still read, never the link's target.
+    std::filesystem::rename(root + "/data/more", root + "/data/moved");
+    Link(outside, "root/data/more");
+    EXPECT_EQ(sizes.RegularFileSize("data/more/deep.bin"), 1234u);
+    EXPECT_EQ(sizes.RegularFileSize("data/more/secret.txt"), std::nullopt);
+}
+
 TEST_P(ConfinedPath, CreatesFoldersWithoutFollowingLinks)
 {
     ASSERT_TRUE(platform::CreateDirectoriesBeneath(root, "data/a/b/c"));

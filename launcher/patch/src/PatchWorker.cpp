@@ -88,8 +88,9 @@ bool PatchWorker::Check(int index, const PatchEntry& entry)
     // A cache hit still needs the file in place with its size: no read.
     bool good = false;
     if (manager_.cache_.Lookup(entry)) {
-        const auto file = platform::OpenBeneath(base, InstalledName(entry), platform::File::Mode::ReadExisting);
-        good = file.IsOpen() && file.Size() == static_cast<uint64_t>(entry.size);
+        if (!sizes_)
+            sizes_.emplace(base);
+        good = sizes_->RegularFileSize(InstalledName(entry)) == static_cast<uint64_t>(entry.size);
     }
     if (!good) {
         // A ".pat" here is left from a run that was killed (a split transfer

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/File.h"
 
@@ -32,6 +33,28 @@ bool RenameBeneath(const std::string& root, const std::string& from, const std::
 
 // Deletes the file root/relative (a link there is deleted, not followed).
 bool RemoveBeneath(const std::string& root, const std::string& relative);
+
+// Sizes of many files beneath one root, as a quick check of a whole list
+// needs them: each folder is opened once beneath the root (never through a
+// link) and kept open, and each file then costs one stat of its last part,
+// not followed if it is a link. One per thread.
+class ConfinedFileSizes {
+public:
+    explicit ConfinedFileSizes(std::string root);
+    ~ConfinedFileSizes();
+    ConfinedFileSizes(const ConfinedFileSizes&) = delete;
+    ConfinedFileSizes& operator=(const ConfinedFileSizes&) = delete;
+
+    // The size of the regular file root/relative; nothing for a link, a
+    // folder, a missing file or a path that would leave the root.
+    std::optional<uint64_t> RegularFileSize(const std::string& relative);
+
+private:
+    void CloseFolders();
+
+    std::string root_;
+    std::unordered_map<std::string, int> folders_;  // folder beneath the root -> descriptor, -1 when unusable
+};
 
 // Bytes an unprivileged user may still write to the file system that holds
 // `directory`.

@@ -6,6 +6,7 @@
 
 #include "patch/PatchEntry.h"
 #include "patch/Thread.h"
+#include "platform/ConfinedPath.h"
 
 namespace Vorn {
 
@@ -58,6 +59,8 @@ private:
     std::atomic<uint32_t> progress_{0};
     std::atomic<int> taken_{0};
     std::atomic<int> entry_{-1};
+    // The check's view of the installed files, opened at its first entry.
+    std::optional<platform::ConfinedFileSizes> sizes_;
 };
 
 }  // namespace Vorn
