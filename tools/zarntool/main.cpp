@@ -11,9 +11,11 @@
 #include "ListDownloadCommand.h"
 #include "LoginCommand.h"
 #include "PatchCommand.h"
+#include "PublishCommand.h"
 #include "RateLimitOption.h"
 #include "RunCommand.h"
 #include "SettingsCommand.h"
+#include "VerifyCommand.h"
 
 namespace {
 
@@ -51,6 +53,11 @@ const Command kCommands[] = {
      "bring DIR up to the patch list with the patch engine; exits with its result code;\n"
      "      --limit-rate BYTES[K|M] caps the download rate",
      kOptions, [](const Arguments& a) { return zarntool::RunPatch(a); }, true},
+    {"publish", "DIR --key SECRETKEY",
+     "sign every list below the server tree DIR (management_beta.txt, version.ver,\n"
+     "      launcherlist.txt, patchlist*.txt) with minisign, writing FILE.minisig beside each;\n"
+     "      the key is made without a passphrase (minisign -G -W)",
+     kOptions, [](const Arguments& a) { return zarntool::RunPublish(a); }},
     {"run", "[--runner system|custom=DIR|proton=DIR] [--prefix DIR] [--data-dir DIR] [--dir DIR]\n"
             "      PROGRAM [COMMAND LINE]",
      "start PROGRAM as the launcher starts the game (a Windows program through Wine or\n"
@@ -62,6 +69,10 @@ const Command kCommands[] = {
      "load the user settings in DIR as the launcher does, then read, change, export or\n"
      "      import them; get exits with 1 when the key is absent",
      kOptions, [](const Arguments& a) { return zarntool::RunSettings(a); }},
+    {"verify", "FILE (--key PUBKEY | --key-file FILE.pub)...",
+     "check FILE against FILE.minisig as the launcher checks a list: signed by one of the\n"
+     "      keys, unchanged, naming FILE and a timestamp; exits 1 with the reason when not",
+     kOptions, [](const Arguments& a) { return zarntool::RunVerify(a); }},
 };
 
 int Usage()

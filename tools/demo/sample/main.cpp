@@ -13,8 +13,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zarndemogen server ROOT HOST\n"
-    "         the patch and master bases below web root ROOT, served as https://HOST/\n"
+    "usage: zarndemogen server ROOT HOST [--sign-key SECRETKEY]\n"
+    "         the patch and master bases below web root ROOT, served as https://HOST/;\n"
+    "         with a minisign key (made with -W), every list signed as LIST.minisig\n"
     "       zarndemogen install DIR HOST AUTH_HOST [PAGE_HOST] [--overseas]\n"
     "         the launcher's override and deployment files and an outdated version.ver in\n"
     "         DIR, for the patch servers at HOST, the authentication service at AUTH_HOST\n"
@@ -27,10 +28,13 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> operands;
     bool overseas = false;
+    std::string signKey;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--overseas") {
             overseas = true;
+        } else if (argument == "--sign-key" && i + 1 < argc && signKey.empty()) {
+            signKey = argv[++i];
         } else if (argument.rfind("-", 0) == 0) {
             std::fputs(kUsage, stderr);
             return 2;
@@ -42,9 +46,11 @@ int main(int argc, char** argv)
     try {
         if (command == "server" && operands.size() == 3 && !overseas) {
             SampleServerTree::Write(SampleGame(), operands[1], operands[2]);
+            if (!signKey.empty())
+                SampleServerTree::Sign(operands[1], signKey);
             return 0;
         }
-        if (command == "install" && (operands.size() == 4 || operands.size() == 5)) {
+        if (command == "install" && (operands.size() == 4 || operands.size() == 5) && signKey.empty()) {
             SampleInstall::Write(operands[1], {operands[2], operands[3], operands.size() == 5 ? operands[4] : ""},
                                  overseas);
             return 0;

@@ -3,6 +3,10 @@
 #include "WriteDemoFile.h"
 #include "demo/LauncherDemoPage.h"
 #include "foundation/Crypt/MD5.h"
+#include "platform/Error.h"
+#include "platform/Process.h"
+
+#include <stdexcept>
 
 namespace {
 
@@ -102,4 +106,33 @@ void SampleServerTree::Write(const SampleGame& game, const std::string& root, co
         WriteDemoFile(precede + file.name + ".pat", SampleGame::Content(file.size, file.seed));
 
     LauncherDemoPage::Write(root);
+}
+
+std::vector<std::string> SampleServerTree::ListPaths(const std::string& root)
+{
+    const std::string patches = root + "/" + kPatchPath;
+    std::vector<std::string> paths = {patches + "version.ver", patches + "management_beta.txt",
+                                      patches + "launcherlist.txt"};
+    for (const SampleGame::PatchList list : SampleGame::kPatchLists)
+        paths.push_back(patches + SampleGame::PatchListName(list));
+    for (const bool store : {false, true})
+        paths.push_back(patches + SampleGame::AlwaysListName(store));
+    for (int part = 0; part <= kPrecedeCurrent; ++part)
+        paths.push_back(root + "/" + kPrecedePath + "patchlist" + std::to_string(part) + ".txt");
+    return paths;
+}
+
+void SampleServerTree::Sign(const std::string& root, const std::string& secretKey)
+{
+    // Paths are arguments of their own, never parsed by a shell; "./" keeps
+    // a relative name that starts with "-" from reading as an option.
+    const auto operand = [](const std::string& path) { return path.starts_with("-") ? "./" + path : path; };
+    for (const std::string& list : ListPaths(root)) {
+        int exitCode = 0;
+        if (!platform::RunProgramAndWait("minisign", {"-S", "-s", operand(secretKey), "-m", operand(list)}, &exitCode))
+            throw std::runtime_error("cannot start minisign: " + platform::ErrorText(platform::LastError()));
+        if (exitCode != 0)
+            throw std::runtime_error("minisign could not sign " + list + " (exit code " + std::to_string(exitCode) +
+                                     ")");
+    }
 }

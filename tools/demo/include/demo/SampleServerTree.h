@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "demo/SampleGame.h"
 
@@ -39,4 +40,13 @@ public:
     // Writes everything below `root`; throws std::runtime_error when a file
     // cannot be written.
     static void Write(const SampleGame& game, const std::string& root, const std::string& host);
+
+    // The lists Write puts below `root`: what decides what a launcher
+    // installs or runs, so what a publisher signs.
+    static std::vector<std::string> ListPaths(const std::string& root);
+
+    // Signs every list with the stock `minisign -S -s secretKey -m LIST`
+    // (a key made with -W: no passphrase), writing LIST.minisig beside it;
+    // throws std::runtime_error when minisign fails.
+    static void Sign(const std::string& root, const std::string& secretKey);
 };
