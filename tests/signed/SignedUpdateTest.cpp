@@ -26,6 +26,7 @@
 #include "patchuilogic/UpdateEngineSettings.h"
 #include "predownload/PredownloadRun.h"
 #include "predownload/ProgramTexts.h"
+#include "support/ChildProcess.h"
 #include "support/Eventually.h"
 #include "support/GameTree.h"
 #include "support/MinisignSigner.h"
@@ -447,6 +448,52 @@ TEST_F(SignedPredownload, UnsignedListFetchesNothing)
     EXPECT_FALSE(AnyRequestEndingWith("/data.bin.pat"));
     EXPECT_FALSE(fs::exists(launcher + "_precede/data.bin"));
     EXPECT_FALSE(fs::exists(data + "precede.txt"));
+}
+
+// ---- zarntool given the launcher's deployment file ----
+
+class SignedZarntool : public SignedPredownload {
+protected:
+    testsupport::ChildProcess::Result Zarntool(std::vector<std::string> arguments)
+    {
+        environment.Set("LSAN_OPTIONS", "print_suppressions=0:suppressions=" ZARNTOOL_LSAN_SUPPRESSIONS);
+        arguments.insert(arguments.begin(), ZARNTOOL_PATH);
+        arguments.insert(arguments.end(), {"--deployment", launcher + "zarn_deployment.txt", "--data-dir", data});
+        return testsupport::ChildProcess::Run(arguments);
+    }
+};
+
+TEST_F(SignedZarntool, ListDownloadAndPatchRefuseWhatTheLauncherRefuses)
+{
+    const std::string folder = dir / "fetched/";
+    fs::create_directories(folder);
+    const std::vector<std::string> listDownload{"list-download", server->Url("precede/patchlist1.txt"),
+                                                folder + "patchlist1.txt", server->Url("precede/"), folder};
+    auto result = Zarntool(listDownload);
+    EXPECT_EQ(result.exitCode, 15) << result.out << result.err;
+    EXPECT_NE(result.out.find("list-refused patchlist1.txt " + server->Url("precede/") + " signature missing"),
+              std::string::npos)
+        << result.out;
+    EXPECT_FALSE(AnyRequestEndingWith("/data.bin.pat"));
+
+    Sign("precede/patchlist1.txt");
+    result = Zarntool(listDownload);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(ReadWholeFile(folder + "data.bin.pat"), content);
+
+    // The patch engine's list, unsigned, then signed.
+    GameTree tree(www + "/game", {3, {}, 7});
+    const std::string install = dir / "install";
+    const std::vector<std::string> patch{"patch", "--patch-url", server->Url("game/"), "--master-url",
+                                         server->Url("game/"), "--dir", install, "--list", "patchlist.txt"};
+    result = Zarntool(patch);
+    EXPECT_NE(result.out.find("result code: 150\n"), std::string::npos) << result.out << result.err;
+    for (const std::string& path : Requested())
+        EXPECT_FALSE(path.starts_with("/game/") && path.ends_with(".pat")) << path;
+    Sign("game/patchlist.txt");
+    result = Zarntool(patch);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(tree.Differences(install).empty());
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "ExitCodes.h"
 #include "WinHttpErrorText.h"
+#include "app/SignedFileCheck.h"
 #include "http/HttpPatchManager.h"
 
 namespace zarntool {
@@ -45,8 +47,12 @@ public:
 private:
     static void Print(const sManagerInfo& info)
     {
+        std::string subject = info.name ? info.name : "";
+        // A refusal's name is its detail lines: kept on the event's one line.
+        for (char& c : subject)
+            c = c == '\n' ? ' ' : c;
         std::printf("%d %s %s size=%" PRId64 " total=%" PRId64 " value=%" PRId64, info.type, EventName(info.type),
-                    info.name ? info.name : "", info.size, info.total, info.value);
+                    subject.c_str(), info.size, info.total, info.value);
         if (info.type == sManagerInfo::kNetworkError) {
             if (const char* name = WinHttpErrorName(static_cast<int>(info.value)))
                 std::printf(" (%s)", name);
@@ -67,6 +73,7 @@ const char* EventName(int kind)
         "starting", "list-arrived", "comparing", "compared", "downloading",
         "file-data", "file-buffer-written", "file-done", "all-done", "cancelled",
         "list-http-status", "file-http-status", "write-failed", "network-error", "verification-failed",
+        "list-refused",
     };
     return kind >= 0 && kind < static_cast<int>(std::size(names)) ? names[kind] : "unknown";
 }
@@ -79,6 +86,7 @@ int RunListDownload(const std::string& listUrl, const std::string& listPath, con
     {
         // Without a download directory the files go straight into `directory`.
         HttpPatchManager manager(listUrl, listPath, fileBaseUrl, "", directory, state.Callback());
+        RequireSignedList(manager);
         if (!manager.Start()) {
             std::fflush(stdout);
             std::fprintf(stderr, "zarntool list-download: cannot start: %s cannot be written or %s is not a URL\n",

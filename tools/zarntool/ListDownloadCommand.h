@@ -10,7 +10,7 @@ namespace zarntool {
 int RunListDownload(const std::string& listUrl, const std::string& listPath, const std::string& fileBaseUrl,
                     const std::string& directory);
 
-// "file-done" for kind 7; "unknown" outside 0..14.
+// "file-done" for kind 7; "unknown" outside 0..15.
 const char* EventName(int kind);
 
 }  // namespace zarntool

@@ -12,6 +12,7 @@
 
 #include "ExitCodes.h"
 #include "ProgressReporter.h"
+#include "app/SignedFileCheck.h"
 #include "patch/PatchCache.h"
 #include "patch/PatchManager.h"
 #include "platform/Console.h"
@@ -35,6 +36,7 @@ constexpr const char* kUsage =
     "usage: zarntool patch --patch-url URL --master-url URL --dir DIR [--list NAME] [--threads N]\n"
     "       [--check-threads N] [--segments N] [--split-size BYTES] [--retries N] [--retry-pause MS]\n"
     "       [--timeout MS] [--full] [--second-dir DIR] [--timings] [--json | --quiet]\n"
+    "       [--deployment FILE [--data-dir DIR]]\n"
     "  --retry-pause MS: the first pause before a file is fetched again (default 250), doubling up to 4000\n"
     "  --json: one JSON object of progress a second and a final one with the outcome, one a line\n"
     "  --quiet: only the outcome\n";
@@ -293,6 +295,7 @@ int RunPatch(const std::vector<std::string>& arguments)
         manager.SetSecondDirectory(options.secondDirectory);
     manager.SetCachePath(cachePath);
     manager.EnableCache(true);
+    RequireSignedList(manager);
 
     StageClock stages;
     ProgressReporter progress(ChooseProgressStyle(options.json, options.quiet), stdout,

@@ -15,6 +15,7 @@
 #include "RateLimitOption.h"
 #include "RunCommand.h"
 #include "SettingsCommand.h"
+#include "SignatureOptions.h"
 #include "VerifyCommand.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct Command {
     size_t argumentCount;  // kOptions: the command reads its own options
     int (*run)(const Arguments&);
     bool limitsRate = false;  // takes --limit-rate BYTES[K|M]
+    bool checksSignatures = false;  // takes --deployment FILE [--data-dir DIR]
 };
 
 const Command kCommands[] = {
@@ -38,10 +40,13 @@ const Command kCommands[] = {
      "read FILE as the launcher reads the authentication service's answers and print it\n"
      "      on one line; a fault is shown with its line, column and offset, counted from 0",
      1, [](const Arguments& a) { return zarntool::RunJson(a[0]); }},
-    {"list-download", "[--limit-rate BYTES[K|M]] LIST_URL LIST_PATH BASE_URL DIR",
+    {"list-download", "[--limit-rate BYTES[K|M]] [--deployment FILE [--data-dir DIR]] LIST_URL LIST_PATH\n"
+                      "      BASE_URL DIR",
      "fetch the list at LIST_URL into LIST_PATH, then download from BASE_URL\n"
-     "      into DIR every listed file that is missing or differs",
-     4, [](const Arguments& a) { return zarntool::RunListDownload(a[0], a[1], a[2], a[3]); }, true},
+     "      into DIR every listed file that is missing or differs; with the launcher's\n"
+     "      deployment file its pinned keys are required of the list (and the replay\n"
+     "      store of data folder DIR kept)",
+     4, [](const Arguments& a) { return zarntool::RunListDownload(a[0], a[1], a[2], a[3]); }, true, true},
     {"login", "URL ACCOUNT",
      "log in to the authentication service at base URL (e.g. https://HOST/auth/v1/) as\n"
      "      ACCOUNT with the password from the first line of standard input; prints the\n"
@@ -49,10 +54,12 @@ const Command kCommands[] = {
      2, [](const Arguments& a) { return zarntool::RunLogin(a[0], a[1]); }},
     {"patch", "--patch-url URL --master-url URL --dir DIR [--list NAME] [--threads N]\n"
               "      [--check-threads N] [--segments N] [--split-size BYTES] [--retries N]\n"
-              "      [--timeout MS] [--full] [--second-dir DIR] [--timings] [--json | --quiet]",
+              "      [--timeout MS] [--full] [--second-dir DIR] [--timings] [--json | --quiet]\n"
+              "      [--deployment FILE [--data-dir DIR]]",
      "bring DIR up to the patch list with the patch engine; exits with its result code;\n"
-     "      --limit-rate BYTES[K|M] caps the download rate",
-     kOptions, [](const Arguments& a) { return zarntool::RunPatch(a); }, true},
+     "      --limit-rate BYTES[K|M] caps the download rate; --deployment requires the\n"
+     "      list to be signed as the launcher with that deployment file does",
+     kOptions, [](const Arguments& a) { return zarntool::RunPatch(a); }, true, true},
     {"publish", "DIR --key SECRETKEY",
      "sign every list below the server tree DIR (management_beta.txt, version.ver,\n"
      "      launcherlist.txt, patchlist*.txt) with minisign, writing FILE.minisig beside each;\n"
@@ -82,7 +89,7 @@ int Usage()
         std::fprintf(stderr, "  %s %s\n      %s\n", command.name, command.arguments, command.summary);
     std::fprintf(stderr,
                  "\nexit codes: 0 success, 1 failure, 2 wrong arguments; list-download exits with the\n"
-                 "kind of its final event (9 to 14) when not everything arrived; patch exits with its\n"
+                 "kind of its final event (9 to 15) when not everything arrived; patch exits with its\n"
                  "result code when below 100, an HTTP status 4xx as 100 + xx, 500 to 554 as 200 + xx,\n"
                  "any other code as 255 (the output always holds the full result code)\n");
     return zarntool::kExitUsage;
@@ -111,6 +118,8 @@ int main(int argc, char** argv)
         if (name != command.name)
             continue;
         if (command.limitsRate && !zarntool::TakeRateLimit(command.name, arguments))
+            return zarntool::kExitUsage;
+        if (command.checksSignatures && !zarntool::TakeSignatureOptions(command.name, arguments))
             return zarntool::kExitUsage;
         const bool countWrong = command.argumentCount != kOptions && arguments.size() != command.argumentCount;
         if (countWrong || AsksForHelp(arguments)) {
