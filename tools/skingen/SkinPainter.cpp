@@ -59,13 +59,14 @@ QImage SkinPainter::Paint(const SkinEntry& entry, const QString& label) const
     }
 }
 
-QFont SkinPainter::Fitting(const QString& text, const QSize& box, int pointSize, bool bold) const
+QFont SkinPainter::Fitting(const QString& text, const QSize& box, int pointSize, bool bold,
+                           const QPaintDevice* device) const
 {
     QFont font = font_;
     font.setBold(bold);
     for (int size = pointSize; size > 5; --size) {
         font.setPointSize(size);
-        const QFontMetrics metrics(font);
+        const QFontMetrics metrics = device != nullptr ? QFontMetrics(font, device) : QFontMetrics(font);
         if (metrics.horizontalAdvance(text) <= box.width() && metrics.height() <= box.height())
             break;
     }
@@ -139,7 +140,7 @@ QImage SkinPainter::PaintBackground(const SkinEntry& entry, const QString& label
     painter.setBrush(QColor(255, 204, 96));
     painter.drawRoundedRect(QRectF(8, (band - markHeight) / 2, 3, markHeight), 1.5, 1.5);
     const QRect title(18, 0, entry.width - 26, band);
-    painter.setFont(Fitting(label, title.size(), 10, true));
+    painter.setFont(Fitting(label, title.size(), 10, true, &image));
     painter.setPen(Qt::white);
     painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, label);
     return image;
@@ -203,7 +204,7 @@ QImage SkinPainter::PaintWindow(const SkinEntry& entry, const QString& label) co
     const bool subtitled = !label.isEmpty();
     const QRect name(32, subtitled ? height * 0.16 : height * 0.2, entry.width - 64,
                      subtitled ? height * 0.44 : height * 0.6);
-    const QFont nameFont = Fitting(gameName_, name.size(), 22, true);
+    const QFont nameFont = Fitting(gameName_, name.size(), 22, true, &image);
     painter.setFont(nameFont);
     painter.setPen(QColor(0, 0, 0, 110));
     painter.drawText(name.translated(1, 2), Qt::AlignCenter, gameName_);
@@ -211,7 +212,7 @@ QImage SkinPainter::PaintWindow(const SkinEntry& entry, const QString& label) co
     painter.drawText(name, Qt::AlignCenter, gameName_);
     if (subtitled) {
         const QRect below(20, name.bottom() + 2, entry.width - 40, height - name.bottom() - 10);
-        painter.setFont(Fitting(label, below.size(), 12, true));
+        painter.setFont(Fitting(label, below.size(), 12, true, &image));
         painter.setPen(QColor(255, 214, 140));
         painter.drawText(below, Qt::AlignCenter, label);
     }
@@ -279,14 +280,13 @@ QImage SkinPainter::PaintArtwork(const SkinEntry& entry) const
 
     // The game's name, with a gold rule under it.
     const QRect name(int(w * 0.08), int(h * 0.28), int(w * 0.84), int(h * 0.14));
-    QFont font = Fitting(gameName_, name.size(), 40, true);
-    font.setLetterSpacing(QFont::PercentageSpacing, 104);
+    const QFont font = Fitting(gameName_, name.size(), 40, true, &image);
     painter.setFont(font);
     painter.setPen(QColor(0, 0, 0, 130));
     painter.drawText(name.translated(2, 3), Qt::AlignCenter, gameName_);
     painter.setPen(Qt::white);
     painter.drawText(name, Qt::AlignCenter, gameName_);
-    const qreal ruleWidth = std::min<qreal>(QFontMetrics(font).horizontalAdvance(gameName_), name.width()) * 0.5;
+    const qreal ruleWidth = QFontMetrics(font, &image).horizontalAdvance(gameName_) * 0.5;
     painter.fillRect(QRectF(w * 0.5 - ruleWidth / 2, name.bottom() + h * 0.02, ruleWidth, std::max(2.0, h / 240)),
                      QColor(255, 204, 96));
     return image;

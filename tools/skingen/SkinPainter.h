@@ -38,8 +38,11 @@ private:
     QImage PaintBackdrop(const SkinEntry& entry) const;
     QImage PaintArtwork(const SkinEntry& entry) const;
     QImage PaintButton(const SkinEntry& entry, const QString& label) const;
-    // The largest size of the font, at most `pointSize`, whose `text` fits `box`.
-    QFont Fitting(const QString& text, const QSize& box, int pointSize, bool bold) const;
+    // The largest size of the font, at most `pointSize`, whose `text` fits
+    // `box`, measured on `device` when given (its resolution decides how
+    // large a point is), else on the screen's.
+    QFont Fitting(const QString& text, const QSize& box, int pointSize, bool bold,
+                  const QPaintDevice* device = nullptr) const;
 
     QFont font_;
     QString gameName_;
