@@ -22,6 +22,7 @@
 #include "platform/Registry.h"
 #include "platform/SystemCheck.h"
 #include "platform/UserPaths.h"
+#include "settings/DownloadRateSetting.h"
 #include "settings/KelSetting.h"
 #include "settings/SecretServiceCredentialStore.h"
 
@@ -182,6 +183,7 @@ void CzarnlauncherApp::InitInstance(const std::string& commandLine)
 
     ApplySwitches(commandLine, flags_);
     ApplyEditionFiles(launcherDirectory, flags_);
+    ApplyDownloadRateLimit();
     if (platform::FileExists(launcherDirectory + kForeignInstallMarker))
         return;
 

@@ -1,11 +1,16 @@
 #include "settingswindows/EnvTabFeatureDlg.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "PageControls.h"
 #include "SettingsTexts.h"
+#include "settings/DownloadRateSetting.h"
 #include "host/LauncherUi.h"
 #include "host/TableMessage.h"
 
@@ -43,7 +48,18 @@ EnvTabFeatureDlg::EnvTabFeatureDlg(KelSetting& settings, bool overseas, FeatureP
             [this] { RunAction(actions_.environmentReport); });
     PlaceNote(this, 0, 556, {288, 370, 440, 36});
 
-    PlaceNote(this, 0, 626, {28, 430, 700, 24});
+    // The cap holds at once, for an update under way too, and is the
+    // launcher's own setting, not the game's.
+    PlaceNote(this, 0, 740, {28, 414, 440, 30});
+    rateLimit_ = PlaceControl<QSpinBox>(this, 1145, {488, 414, 160, 30});
+    rateLimit_->setRange(0, 1024 * 1024);
+    rateLimit_->setSingleStep(256);
+    rateLimit_->setSuffix(QStringLiteral(" KB/s"));
+    rateLimit_->setSpecialValueText(TableText(741));
+    connect(rateLimit_, &QSpinBox::valueChanged, this,
+            [](int value) { SaveDownloadRateLimit(static_cast<uint32_t>(value)); });
+
+    PlaceNote(this, 0, 626, {28, 452, 700, 24});
     Refresh();
 }
 
@@ -67,6 +83,8 @@ void EnvTabFeatureDlg::Refresh()
     // A stored value beyond the list selects nothing.
     download_->setCurrentIndex(choice < download_->count() ? choice : -1);
     padBackground_->setChecked(logic_.PadBackgroundUse());
+    const QSignalBlocker quiet(rateLimit_);
+    rateLimit_->setValue(static_cast<int>(std::min<uint32_t>(LoadDownloadRateLimit(), 1024 * 1024)));
 }
 
 void EnvTabFeatureDlg::RunAction(const std::function<void(QWidget*)>& action)

@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QPushButton;
+class QSpinBox;
 
 // The Feature page of the settings dialog (template 205): the network
 // settings and the connection test, the choice of game data to download,
@@ -31,6 +32,8 @@ public:
     void Refresh();
 
     QComboBox* DownloadList() const { return download_; }
+    // The download rate cap in KiB/s, 0 for none (control 1145).
+    QSpinBox* RateLimit() const { return rateLimit_; }
     // The page's buttons by identifier: 1036, 1044, 1032, 1033, 1061.
     QPushButton* Button(int id) const;
 
@@ -45,4 +48,5 @@ private:
     std::function<void()> imported_;
     QComboBox* download_;
     QCheckBox* padBackground_;
+    QSpinBox* rateLimit_;
 };
