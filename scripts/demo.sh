@@ -209,14 +209,11 @@ start_nginx() {
 # signature beside every file that decides what the launcher installs or
 # runs: the management and version files and every list.
 sign_server_tree() {
-    local file
     minisign -G -W -p "$demo/keys/demo.pub" -s "$demo/keys/demo.key" >>"$demo/logs/minisign.out" 2>&1 ||
         die "minisign could not make the demo key: $(tail -n3 "$demo/logs/minisign.out")"
     signature_key=$(sed -n 2p "$demo/keys/demo.pub")
-    while IFS= read -r -d '' file; do
-        minisign -S -s "$demo/keys/demo.key" -m "$file" >>"$demo/logs/minisign.out" 2>&1 ||
-            die "minisign could not sign $file"
-    done < <(find "$demo/server/patch_prod" -type f \( -name '*.txt' -o -name '*.ver' \) -print0)
+    "$zarntool" publish "$demo/server" --key "$demo/keys/demo.key" >>"$demo/logs/minisign.out" 2>&1 ||
+        die "the server tree could not be signed: $(tail -n3 "$demo/logs/minisign.out")"
 }
 
 # The install directory as a player has it. The launcher takes its own folder
