@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "foundation/Stream/FileContents.h"
 #include "patch/PatchPaths.h"
@@ -74,16 +76,30 @@ bool ReadLine(std::string_view line, PatchEntry& entry)
 // no file name is a folder of another.
 bool FilesAreDistinct(const PatchEntry* begin, const PatchEntry* end)
 {
-    std::unordered_set<std::string> files;
-    files.reserve(static_cast<size_t>(end - begin) * 2);
-    for (const PatchEntry* entry = begin; entry != end; ++entry)
-        if (!files.insert(InstalledName(*entry)).second || !files.insert(TemporaryName(*entry)).second)
+    std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(end - begin) * 2);
+    for (const PatchEntry* entry = begin; entry != end; ++entry) {
+        names.push_back(InstalledName(*entry));
+        names.push_back(TemporaryName(*entry));
+    }
+    std::unordered_set<std::string_view> files;
+    files.reserve(names.size());
+    for (const std::string& name : names)
+        if (!files.insert(name).second)
             return false;
-    for (const std::string& file : files)
-        for (size_t slash = file.find(platform::kPathSeparator); slash != std::string::npos;
-             slash = file.find(platform::kPathSeparator, slash + 1))
-            if (files.count(file.substr(0, slash)) != 0)
+    // Each folder is compared with the files once, however many files it
+    // holds: a folder seen before was checked with every folder above it.
+    std::unordered_set<std::string_view> folders;
+    for (const std::string_view file : names) {
+        for (size_t slash = file.rfind(platform::kPathSeparator); slash != std::string_view::npos && slash > 0;
+             slash = file.rfind(platform::kPathSeparator, slash - 1)) {
+            const std::string_view folder = file.substr(0, slash);
+            if (!folders.insert(folder).second)
+                break;
+            if (files.count(folder) != 0)
                 return false;
+        }
+    }
     return true;
 }
 

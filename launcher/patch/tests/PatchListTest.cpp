@@ -107,6 +107,11 @@ TEST(PatchList, EntriesThatWouldShareAFileRejectTheList)
         {"a file as another's folder", "data.pat\tabc\t1\tp\ndata/b.pat\tabc\t1\tp\n", kListInvalid},
         {"a download as another's folder", "data.pat\tabc\t1\tp\ndata.pat/c.pat\tabc\t1\tp\n", kListInvalid},
         {"distinct names", "ok.bin.pat\tabc\t1\tp\nok.bin2\tabc\t1\tp\ndata/ok.bin.pat\tabc\t1\tp\n", kParsed},
+        {"a file as the folder above others' folder", "a/b/c.pat\tabc\t1\tp\na/b/d.pat\tabc\t1\tp\na.pat\tabc\t1\tp\n",
+         kListInvalid},
+        {"a file as a folder met after its files", "a/b/c.pat\tabc\t1\tp\na/e.pat\tabc\t1\tp\na/b.pat\tabc\t1\tp\n",
+         kListInvalid},
+        {"files sharing folders", "a/b/c.pat\tabc\t1\tp\na/b/d.pat\tabc\t1\tp\na/e.pat\tabc\t1\tp\n", kParsed},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Parse(c.lines).result, c.result) << c.why;
