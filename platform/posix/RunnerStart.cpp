@@ -107,7 +107,12 @@ StartReport Start(const RunnerSettings& runner, bool windows, const std::string&
         }
         options.environment = report.command.environment;
         options.outputFile = runner.logFile;
-        BeginLog(runner.logFile, DescribeCommand(report.command));
+        // The arguments may carry the session token, and the log outlives
+        // the game and goes into environment reports: it names only how many.
+        RunnerCommand logged;
+        BuildRunnerCommand(runner, AbsoluteProgram(program), {}, &logged);
+        BeginLog(runner.logFile, DescribeCommand(logged) + " (" + std::to_string(arguments.size()) +
+                                     " arguments, not logged)");
     } else {
         report.command.argv.push_back(program);
         report.command.argv.insert(report.command.argv.end(), arguments.begin(), arguments.end());

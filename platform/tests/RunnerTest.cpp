@@ -258,7 +258,7 @@ public:
         std::filesystem::create_directories(dir_ / "wine/bin");
         const std::string runner = dir_.WriteFile("wine/bin/wine64", R"(#!/bin/sh
 { pwd; printf '%s\n' "$WINEPREFIX" "$@"; } > ")" + record_ + R"(.part" && mv ")" + record_ + R"(.part" ")" + record_ + R"("
-echo "ran $# arguments"
+echo "ran $# arguments${FAKE_MARK:+ as }$FAKE_MARK"
 if [ "$1" = wineboot ] && [ "${FAKE_EXIT:-0}" = 0 ] && [ -z "$FAKE_HANG" ]; then mkdir -p "$WINEPREFIX" && : > "$WINEPREFIX/.update-timestamp"; fi
 if [ -n "$FAKE_HANG" ]; then exec sleep 60; fi
 exit ${FAKE_EXIT:-0}
@@ -367,21 +367,25 @@ TEST(RunnerStart, RunnerThatEndsAtOnceWithAnErrorIsReportedWithItsCodeAndLog)
     EXPECT_EQ(waited.exitCode, 5);
 }
 
-TEST(RunnerStart, LogKeepsTheLastFewRuns)
+TEST(RunnerStart, LogKeepsTheLastFewRunsWithoutTheirArguments)
 {
     FakeWine wine;
     const std::string program = wine.Program();
     for (int run = 0; run < 8; ++run) {
-        const auto report =
-            platform::StartWithRunner(wine.Settings(), program, {"run" + std::to_string(run)}, std::string(), true);
+        wine.Settings().extraVariables = "FAKE_MARK=run" + std::to_string(run);
+        const auto report = platform::StartWithRunner(wine.Settings(), program,
+                                                      {"-sgtoken", "secret" + std::to_string(run)}, std::string(), true);
         ASSERT_EQ(report.error, 0) << report.DescribeError();
     }
     const std::string log = ReadWholeFile(wine.Settings().logFile);
     EXPECT_EQ(Count(log, "\n==== ") + (log.starts_with("==== ") ? 1 : 0), 5u) << log;
-    EXPECT_EQ(log.find("run2"), std::string::npos) << log;
-    EXPECT_NE(log.find("run3"), std::string::npos) << log;
-    EXPECT_NE(log.find("run7"), std::string::npos) << log;
-    EXPECT_EQ(Count(log, "ran 2 arguments"), 5u) << log;
+    EXPECT_EQ(log.find("as run2"), std::string::npos) << log;
+    EXPECT_NE(log.find("as run3"), std::string::npos) << log;
+    EXPECT_NE(log.find("as run7"), std::string::npos) << log;
+    EXPECT_EQ(Count(log, "ran 3 arguments"), 5u) << log;
+    // The game's arguments (its session token) stay out of the log.
+    EXPECT_EQ(Count(log, program + " (2 arguments, not logged)"), 5u) << log;
+    EXPECT_EQ(log.find("secret"), std::string::npos) << log;
 }
 
 TEST(RunnerPrefix, CreatedWithWinebootAndItsFailuresReported)
