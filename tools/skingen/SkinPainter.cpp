@@ -169,15 +169,10 @@ QImage SkinPainter::PaintBackdrop(const SkinEntry& entry) const
     QImage image(entry.width, entry.height, QImage::Format_RGB32);
     QPainter painter(&image);
     FillBody(painter, image.rect());
-    if (entry.width < kSpacerSide || entry.height < kSpacerSide)
-        return image;
-    // A faint orbit low across the corner, the only ornament.
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(58, 92, 170, 28), std::max(2.0, entry.height / 180.0)));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(QPointF(entry.width * 0.9, entry.height * 1.05), entry.width * 0.75, entry.height * 0.32);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    DrawOutline(painter, image.rect(), 1);
+    // Plain: whatever lies on it (the launcher page, a sheet) shows through
+    // nothing but the gradient around its edges.
+    if (entry.width >= kSpacerSide && entry.height >= kSpacerSide)
+        DrawOutline(painter, image.rect(), 1);
     return image;
 }
 
