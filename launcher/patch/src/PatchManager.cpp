@@ -75,6 +75,7 @@ void PatchManager::Start(const std::string& masterUrl, const std::string& baseDi
     {
         std::lock_guard guard(bytesDoneLock_);
         bytesDone_ = 0;
+        resumed_.clear();
     }
     {
         std::lock_guard guard(errorLock_);
@@ -88,6 +89,7 @@ void PatchManager::Start(const std::string& masterUrl, const std::string& baseDi
         nextIndex_ = 0;
     }
     cache_.Clear();
+    cacheLoaded_ = false;
     entries_.clear();
     workerMode_ = PatchWorker::kCheck;
     masterUrl_ = masterUrl;
@@ -287,6 +289,13 @@ bool PatchManager::Run()
 
 bool PatchManager::RunListTransfer()
 {
+    // The cache does not depend on the list, so it loads while the list
+    // arrives rather than after it.
+    if (!cacheLoaded_) {
+        cacheLoaded_ = true;
+        if (cacheEnabled_ && !cachePath_.empty())
+            cache_.Load(cachePath_);
+    }
     if (stop_)
         listTransfer_->Cancel();
     if (!listTransfer_->WaitFor(kListPollInterval))
@@ -319,9 +328,6 @@ bool PatchManager::RunListTransfer()
         controllerState_ = kStopFailed;
         return true;
     }
-    if (cacheEnabled_ && !cachePath_.empty())
-        cache_.Load(cachePath_);
-
     const std::string listPath = platform::JoinPath(baseDirectory_, listName_);
     if (!platform::FileExists(listPath)) {
         FailController(kListMissing, listName_);
@@ -515,11 +521,27 @@ void PatchManager::Installed(int index)
         condition_.Notify();
 }
 
+void PatchManager::NoteResumed(const PatchEntry& entry, int64_t bytes)
+{
+    std::lock_guard guard(bytesDoneLock_);
+    int64_t& part = resumed_[entry.Name()];
+    // Another attempt at the same file may start from more (or, after a
+    // discarded part, from less); a part never counts beyond its file.
+    bytes = std::min<int64_t>(std::max<int64_t>(bytes, part), entry.size);
+    bytesDone_ += bytes - part;
+    part = bytes;
+}
+
 void PatchManager::CountDone(const PatchEntry& entry)
 {
     {
         std::lock_guard guard(bytesDoneLock_);
         bytesDone_ += entry.size;
+        // Its resumed part is in the size now.
+        if (const auto part = resumed_.find(entry.Name()); part != resumed_.end()) {
+            bytesDone_ -= part->second;
+            resumed_.erase(part);
+        }
     }
     if (entry.IsMarkedG())
         ++gDone_;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -161,6 +162,9 @@ private:
     void Checked(int index, bool good);
     void Installed(int index);
     void CountDone(const PatchEntry& entry);  // under lock_
+    // A download went on from `bytes` an earlier attempt or run left of
+    // `entry`: they count as done, so progress never goes back.
+    void NoteResumed(const PatchEntry& entry, int64_t bytes);
     bool StopRequested() const { return stop_.load(); }
     // Waits `pause` before another attempt; false, at once, when the run stops.
     bool PauseBeforeRetry(std::chrono::milliseconds pause);
@@ -196,6 +200,7 @@ private:
     PatchCache cache_;
     std::vector<std::unique_ptr<PatchWorker>> workers_;
     PatchWorker::Mode workerMode_ = PatchWorker::kCheck;
+    bool cacheLoaded_ = false;  // in this run
     ControllerState controllerState_ = kListTransfer;
 
     // Guarded by lock_: hand-out index, stop flag, paused flag, limit.
@@ -212,7 +217,8 @@ private:
     std::string errorText_;
 
     mutable std::mutex bytesDoneLock_;
-    int64_t bytesDone_ = 0;
+    int64_t bytesDone_ = 0;  // with the resumed parts
+    std::map<std::string, int64_t> resumed_;  // by entry name, until it is done
 
     std::atomic<int32_t> status_{kSucceeded};
     std::atomic<int32_t> phase_{kCheckPhase};
