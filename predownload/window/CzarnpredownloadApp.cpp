@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "host/LoggingUi.h"
 #include "predownload/DialogMain.h"
 #include "predownload/PredownloadCommandLine.h"
 #include "predownload/PredownloadRun.h"
@@ -28,7 +29,10 @@ int CzarnpredownloadApp::InitInstance(int& argc, char** argv, const std::vector<
     LoadQtTranslations(texts.BundleLoaded());
     // Its message boxes wear the window's icon too.
     QApplication::setWindowIcon(SkinIcon(DialogMain::kIcon, texts));
-    QtLauncherUi ui;
+    QtLauncherUi windows;
+    // What the player is told (a refused signature with its number among it)
+    // goes to the launcher's log in the data folder too.
+    LoggingUi ui(windows, commandLine->dataFolder);
     SetUi(&ui);
     {
         PredownloadRun run(std::move(*commandLine), programFolder_, texts);
