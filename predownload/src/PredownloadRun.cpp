@@ -45,7 +45,8 @@ PredownloadRun::PredownloadRun(PredownloadCommandLine commandLine, std::string p
     : commandLine_(std::move(commandLine)), programFolder_(std::move(programFolder)),
       precedeFolder_(programFolder_ + kPrecedeFolderName + "/"), texts_(texts),
       installer_(precedeFolder_, precedeFolder_, false),
-      signatures_(SignaturesBeside(programFolder_, commandLine_.dataFolder)), checkingText_("0 %"), downloadingText_("0 %")
+      signatures_(SignaturesBeside(programFolder_, commandLine_.dataFolder)), checkingText_("0 %"),
+      downloadingText_("0 %")
 {
 }
 
@@ -282,7 +283,8 @@ Message PredownloadRun::ErrorMessage() const
         message.textNumber = errorCode_ == SignedFileCheck::kSignatureMissing    ? kSignatureMissingText
                              : errorCode_ == SignedFileCheck::kSignatureOutdated ? kSignatureOutdatedText
                                                                                  : kSignatureMismatchText;
-        message.text = texts_.Text(message.textNumber) + "\n" + errorFile_ + "\n[No." + std::to_string(errorCode_) + "]";
+        message.text =
+            texts_.Text(message.textNumber) + "\n" + errorFile_ + "\n[No." + std::to_string(errorCode_) + "]";
         break;
     }
     case kUnsafeName:

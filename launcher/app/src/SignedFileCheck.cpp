@@ -147,7 +147,8 @@ std::optional<SignedFileCheck::Refusal> SignedFileCheck::CheckWithSignature(std:
     if (!pinned_)
         return std::nullopt;
     if (!keyError_.empty())
-        return Refuse(kSignatureMismatch, url, "signature does not match: the pinned key is unusable (" + keyError_ + ")");
+        return Refuse(kSignatureMismatch, url,
+                      "signature does not match: the pinned key is unusable (" + keyError_ + ")");
     if (signature.empty())
         return Refuse(kSignatureMissing, url, "signature missing: " + SignatureUrlOf(url));
     Mirev::Signature::SignedFacts facts;
