@@ -161,8 +161,8 @@ ProgressSnapshot Snapshot(const Vorn::PatchManager& manager)
 {
     ProgressSnapshot snapshot;
     const bool downloading = manager.GetPhase() == Vorn::PatchManager::kDownloadPhase;
-    const bool listing = !downloading && manager.EntriesTakenPerWorker().empty() &&
-                         manager.GetStatus() == Vorn::PatchManager::kRunning;
+    // A run that ended before its check began ended in the list phase.
+    const bool listing = !downloading && manager.EntriesTakenPerWorker().empty();
     snapshot.phase = downloading ? "download" : listing ? "list" : "check";
     snapshot.filesTotal = manager.Entries();
     snapshot.filesDone = downloading ? manager.Done() : manager.Processed();

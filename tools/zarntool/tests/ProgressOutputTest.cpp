@@ -140,6 +140,18 @@ TEST_F(ProgressOutput, JsonLinesParseAndTheFinalOneCarriesTheResult)
     EXPECT_EQ(number(last, "downloaded"), files);
     EXPECT_EQ(number(last, "bytes_done"), static_cast<int64_t>(TreeBytes()));
     EXPECT_EQ(number(last, "bytes_total"), static_cast<int64_t>(TreeBytes()));
+
+    // A run that ends before any check ends in the list phase.
+    const auto missing = ChildProcess::Run(Patch({"--json", "--list", "missing.txt", "--retries", "1"}));
+    EXPECT_EQ(missing.exitCode, 104) << missing.out << missing.err;
+    const std::vector<std::string> failed = Split(missing.out, '\n');
+    ASSERT_FALSE(failed.empty());
+    std::istringstream in(failed.back());
+    json::Object end;
+    ASSERT_NO_THROW(json::Reader::Read(end, in)) << failed.back();
+    EXPECT_EQ(text(end, "status"), "failed");
+    EXPECT_EQ(number(end, "result_code"), 404);
+    EXPECT_EQ(text(end, "phase"), "list");
 }
 
 TEST_F(ProgressOutput, QuietPrintsOnlyTheOutcomeAndALogGetsPlainLines)
