@@ -9,7 +9,6 @@
 
 #include "auth/LoginSession.h"
 #include "authwindows/ZuruzOtpDlg.h"
-#include "toolkit/CConnectingDlg.h"
 
 namespace {
 
@@ -190,16 +189,12 @@ void ZuruzAuthDlg::SetControlsEnabled(bool enabled)
 
 void ZuruzAuthDlg::RunConnectingDialog()
 {
-    CConnectingDlg connecting(this);
-    connecting_ = &connecting;
-    connecting.exec();
-    connecting_ = nullptr;
+    connecting_.Run(this);
 }
 
 void ZuruzAuthDlg::ConnectingAnswerArrived()
 {
-    if (connecting_)
-        connecting_->SetAnswerArrived();
+    connecting_.AnswerArrived();
 }
 
 bool ZuruzAuthDlg::RunOtpDialog(const std::string& authBaseUrl)

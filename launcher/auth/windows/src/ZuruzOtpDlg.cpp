@@ -4,8 +4,6 @@
 
 #include <QKeyEvent>
 
-#include "toolkit/CConnectingDlg.h"
-
 namespace {
 
 constexpr int kBackground = 342;
@@ -102,16 +100,12 @@ void ZuruzOtpDlg::SetControlsEnabled(bool enabled)
 
 void ZuruzOtpDlg::OpenConnecting()
 {
-    CConnectingDlg connecting(this);
-    connecting_ = &connecting;
-    connecting.exec();
-    connecting_ = nullptr;
+    connecting_.Run(this);
 }
 
 void ZuruzOtpDlg::CloseConnecting()
 {
-    if (connecting_)
-        connecting_->SetAnswerArrived();
+    connecting_.AnswerArrived();
 }
 
 void ZuruzOtpDlg::CloseDialog(int result)

@@ -10,12 +10,11 @@
 #include <QTimer>
 
 #include "auth/AuthAnswerSink.h"
+#include "authwindows/ConnectingWait.h"
 #include "toolkit/CBitmapButtonEx.h"
 #include "toolkit/SkinnedDialog.h"
 #include "uilogic/CloudLoginLogic.h"
 #include "uilogic/CloudLoginView.h"
-
-class CConnectingDlg;
 
 // The login for cloud play, run modally over the update window: ORMA ID and
 // password, or LINE and Twitter, then the cloud client's start. It ends by
@@ -67,7 +66,7 @@ private:
     CBitmapButtonEx line_;
     CBitmapButtonEx twitter_;
     QTimer timer_;
-    CConnectingDlg* connecting_ = nullptr;
+    ConnectingWait connecting_;
     // Declared last: destroyed first, so no answer reaches a window half gone.
     CloudLoginLogic logic_;
 };

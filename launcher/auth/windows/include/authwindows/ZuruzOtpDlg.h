@@ -8,13 +8,12 @@
 #include "auth/AuthAnswerSink.h"
 #include "auth/AuthClient.h"
 #include "auth/LoginSession.h"
+#include "authwindows/ConnectingWait.h"
 #include "authwindows/NoticeView.h"
 #include "otplogic/OtpDialogLogic.h"
 #include "otplogic/OtpDialogView.h"
 #include "toolkit/CBitmapButtonEx.h"
 #include "toolkit/SkinnedDialog.h"
-
-class CConnectingDlg;
 
 // The one-time-password dialog, run modally by a login window when the
 // service asks for a second factor. Shows the notice ".\otp_notice.rtf",
@@ -55,7 +54,7 @@ private:
     CBitmapButtonEx back_;
     CBitmapButtonEx close_;
     QTimer timer_;
-    CConnectingDlg* connecting_ = nullptr;
+    ConnectingWait connecting_;
     // Declared last: destroyed first, so no answer reaches a window half gone.
     AuthClient client_;
     OtpDialogLogic logic_;
