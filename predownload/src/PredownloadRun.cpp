@@ -4,12 +4,17 @@
 
 #include "foundation/Stream/StreamResult.h"
 #include "host/Deployment.h"
+#include "patchuilogic/ListDownloadEvents.h"
 #include "foundation/Stream/Win32SaveDataWriter.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
 using Mirev::Http::HttpPatchManager;
 using Mirev::Http::sManagerInfo;
+
+// The downloader's error events and a failed start keep their kinds here.
+static_assert(int{PredownloadRun::kWriteFailed} == int{Mirev::Http::sManagerInfo::kWriteFailed} &&
+              int{PredownloadRun::kNetworkError} == int{Mirev::Http::sManagerInfo::kNetworkError});
 
 namespace {
 
@@ -103,11 +108,9 @@ void PredownloadRun::StartList()
     }
     // Its first event comes on this thread, so the lock must be free.
     if (!starting->Start()) {
+        const ListStartFailure failure = StartFailure(*starting, precedeFolder_ + name, commandLine_.baseUrl + name);
         std::lock_guard guard(lock_);
-        if (starting->StartFailedOnFile())
-            StopWith(kWriteFailed, starting->StartErrorCode(), precedeFolder_ + name);
-        else
-            StopWith(kNetworkError, starting->StartErrorCode(), commandLine_.baseUrl + name);
+        StopWith(failure.kind, failure.code, failure.file);
     }
 }
 
@@ -122,6 +125,10 @@ int PredownloadRun::OnEvent(sManagerInfo info)
         runState_ = kListEnded;
         return 0;
     }
+    if (IsListErrorEvent(info.type)) {
+        StopWith(info.type, info.value, EventFileName(info));
+        return 0;
+    }
     switch (info.type) {
     case sManagerInfo::kStarting:
         fileCount_ = filesFinished_ = 0;
@@ -132,7 +139,7 @@ int PredownloadRun::OnEvent(sManagerInfo info)
         OnListRead(info.value);
         break;
     case sManagerInfo::kFileDone:
-        OnFileDone(info.name ? info.name : "");
+        OnFileDone(EventFileName(info));
         break;
     case sManagerInfo::kAllDone:
         downloadPercent_ = 100;
@@ -141,15 +148,8 @@ int PredownloadRun::OnEvent(sManagerInfo info)
     case sManagerInfo::kCancelled:
         runState_ = kListEnded;
         break;
-    case sManagerInfo::kListHttpStatus:
-    case sManagerInfo::kFileHttpStatus:
-    case sManagerInfo::kWriteFailed:
-    case sManagerInfo::kNetworkError:
-    case sManagerInfo::kVerificationFailed:
-        StopWith(info.type, info.value, info.name ? info.name : "");
-        break;
     case sManagerInfo::kListRefused:
-        StopWith(kSignatureRefused, info.value, info.name ? info.name : "");
+        StopWith(kSignatureRefused, info.value, EventFileName(info));
         break;
     default:
         break;

@@ -9,6 +9,7 @@
 #include "host/NumberedError.h"
 #include "host/TextTable.h"
 #include "patchuilogic/ListDownloadError.h"
+#include "patchuilogic/ListDownloadEvents.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
@@ -83,11 +84,9 @@ bool ListDownloadModel::Start()
     if (downloader_->Start())
         return true;
     // No event follows a start that failed.
+    const ListStartFailure failure = StartFailure(*downloader_, setup_.LocalListPath(), setup_.listUrl);
     std::lock_guard guard(lock_);
-    if (downloader_->StartFailedOnFile())
-        FailToStart(kListWriteFailed, downloader_->StartErrorCode(), setup_.LocalListPath());
-    else
-        FailToStart(kListNetworkError, downloader_->StartErrorCode(), setup_.listUrl);
+    FailToStart(failure.kind, failure.code, failure.file);
     return false;
 }
 
@@ -104,6 +103,10 @@ int ListDownloadModel::OnEvent(sManagerInfo info)
     std::lock_guard guard(lock_);
     if (cancelled_) {
         runState_ = kFinished;
+        return 0;
+    }
+    if (IsListErrorEvent(info.type) || info.type == sManagerInfo::kListRefused) {
+        StopWith(info.type, info.value, EventFileName(info));
         return 0;
     }
     switch (info.type) {
@@ -136,14 +139,6 @@ int ListDownloadModel::OnEvent(sManagerInfo info)
         break;
     case sManagerInfo::kCancelled:
         runState_ = kFinished;
-        break;
-    case sManagerInfo::kListHttpStatus:
-    case sManagerInfo::kFileHttpStatus:
-    case sManagerInfo::kWriteFailed:
-    case sManagerInfo::kNetworkError:
-    case sManagerInfo::kVerificationFailed:
-    case sManagerInfo::kListRefused:
-        StopWith(info.type, info.value, info.name ? info.name : "");
         break;
     default:
         break;
@@ -181,7 +176,7 @@ void ListDownloadModel::OnFileDone(const sManagerInfo& info)
     ++filesFinished_;
     if (setup_.launcherMode)
         return;
-    const std::string downloaded = info.name ? info.name : "";
+    const std::string downloaded = EventFileName(info);
     int systemError = 0;
     if (!installer_.Install(downloaded, systemError))
         StopWith(kListMoveFailed, systemError, downloaded);
