@@ -244,11 +244,12 @@ std::optional<int32_t> PatchHttpDownload::Handle(const Notification& n)
         if (fill_ + n.bytes >= buffer_.size()) {
             if (!Flush())
                 return kFileNotWritten;
-            if (n.bytes > buffer_.size())
+            if (n.bytes > buffer_.size() && !holdBufferSize_)
                 buffer_.resize(n.bytes);
         }
-        requested_ = n.bytes;
-        if (!request_->ReadData(buffer_.data() + fill_, n.bytes))
+        // The rest stays with the transport until the next read.
+        requested_ = std::min<uint64_t>(n.bytes, buffer_.size() - fill_);
+        if (!request_->ReadData(buffer_.data() + fill_, requested_))
             return kReadNotStarted;
         return std::nullopt;
     case Event::ReadComplete:

@@ -10,7 +10,9 @@ namespace {
 
 // How often a resumable download records its progress: after this many
 // bytes or this long, whichever comes first. A kill loses at most that.
-constexpr uint64_t kSaveEveryBytes = 2u << 20;
+constexpr uint64_t kSaveEveryBytes = 1u << 20;
+// Each save flushes the file: on a fast line, no more than ten a second.
+constexpr auto kSaveAtMostEvery = std::chrono::milliseconds(100);
 // Bytes wait in a segment's buffer until it is written, unrecorded; a kill
 // loses them, so resumable segments keep it small.
 constexpr uint32_t kResumableBufferSize = 256u << 10;
@@ -74,6 +76,8 @@ void PatchHttpDownloadParallel::Start(const std::string& baseDirectory, const st
         auto segment = std::make_unique<PatchHttpDownload>(connect_, entry_, md5_);
         segment->SetTimeout(timeoutMs_);
         segment->SetBufferSize(resume_ ? std::min(bufferSize_, kResumableBufferSize) : bufferSize_);
+        if (resume_)
+            segment->HoldBufferSize();
         segment->SetRange(static_cast<int64_t>(first), static_cast<int64_t>(last), writer_, this);
         segment->SetIfRange(validator);
         segments_.push_back(std::move(segment));
@@ -180,7 +184,10 @@ void PatchHttpDownloadParallel::SaveProgress(bool now)
         AddRange(progress.done, firsts_[i], firsts_[i] + std::min<uint64_t>(segments_[i]->BytesWritten(), lengths_[i]));
     const uint64_t bytes = CoveredBytes(progress.done);
     const auto time = std::chrono::steady_clock::now();
-    if (bytes <= savedBytes_ || (!now && bytes - savedBytes_ < kSaveEveryBytes && time - savedAt_ < kSaveEvery))
+    if (bytes <= savedBytes_)
+        return;
+    if (!now && (time - savedAt_ < kSaveAtMostEvery ||
+                 (bytes - savedBytes_ < kSaveEveryBytes && time - savedAt_ < kSaveEvery)))
         return;
     {
         std::lock_guard guard(lock_);

@@ -206,6 +206,8 @@ int32_t PatchWorker::Attempt(const PatchEntry& entry, int attempt, int32_t& syst
         if (resumable)
             transfer.EnableResume();
         transfer.Start(baseDirectory, baseUrl);
+        if (transfer.ResumedBytes() > 0)
+            manager_.NoteResumed(entry, static_cast<int64_t>(transfer.ResumedBytes()));
         // The file is hashed in order while the ranges arrive, so that
         // little is left to read once the last one has ended.
         PatchCrc32 verifier(entry, manager_.md5Mode_, manager_.bufferSize_, TemporaryName(entry), baseDirectory);
@@ -218,7 +220,8 @@ int32_t PatchWorker::Attempt(const PatchEntry& entry, int attempt, int32_t& syst
                 verifier.Step(ready);
             else
                 transfer.WaitForBytes(ready, kProgressInterval);
-            progress_ = static_cast<uint32_t>(transfer.BytesWritten());
+            // The resumed part is in the engine's done bytes already.
+            progress_ = static_cast<uint32_t>(transfer.BytesWritten() - transfer.ResumedBytes());
             transfer.SaveProgress();
         }
         const int32_t state = transfer.GetState();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -94,6 +95,7 @@ TEST_F(PatchResume, KilledRunsFetchLittleMoreThanTheTree)
     for (const auto& file : tree.Files())
         treeBytes += file.size;
     const uint64_t sent = nginx.BodyBytesSent();
+    std::printf("sent %.3f of the tree\n", static_cast<double>(sent) / static_cast<double>(treeBytes));
     EXPECT_LT(static_cast<double>(sent), 1.3 * static_cast<double>(treeBytes))
         << sent << " bytes sent for a tree of " << treeBytes;
 

@@ -68,6 +68,9 @@ public:
     // The whole exchange; 0: none.
     void SetDeadline(int milliseconds) { deadlineMs_ = milliseconds; }
     void SetBufferSize(uint32_t bytes) { bufferSize_ = bytes; }
+    // Reads never grow the buffer beyond that size, so that little waits
+    // unwritten (for a resumable download, what a kill would lose).
+    void HoldBufferSize() { holdBufferSize_ = true; }
     // A body longer than `bytes` ends the transfer with kResponseTooLarge
     // before anything beyond it is written (for a list or the probe).
     void SetBodyLimit(uint64_t bytes) { exactSize_ = false, bodyLimit_ = bytes; }
@@ -128,6 +131,7 @@ private:
     int timeoutMs_ = 30000;
     int deadlineMs_ = 0;
     uint32_t bufferSize_ = kDefaultBufferSize;
+    bool holdBufferSize_ = false;
     std::optional<uint64_t> bodyLimit_;
     bool exactSize_ = false;  // the body must fill bodyLimit_ exactly
     bool wholeFile_ = false;  // a segment that is the whole file
