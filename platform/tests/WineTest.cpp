@@ -49,33 +49,11 @@ std::vector<std::string> Fields(const std::string& path)
     return fields;
 }
 
-class Wine : public testing::Test {
+constexpr char kArgumentDump[] = ZARN_ARGUMENT_DUMP;
+constexpr char kPrefix[] = ZARN_WINE_TEST_PREFIX;
+
+class Wine : public testsupport::WineSuite<kArgumentDump, kPrefix> {
 protected:
-    static void SetUpTestSuite()
-    {
-        skipReason_.clear();
-        if (std::string(ZARN_ARGUMENT_DUMP).empty() || !platform::FileExists(ZARN_ARGUMENT_DUMP)) {
-            skipReason_ = "mingw-w64 is not installed (gcc-mingw-w64-x86-64, see scripts/setup.sh)";
-            return;
-        }
-        skipReason_ = testsupport::PrepareWinePrefix(Settings());
-    }
-
-    static void TearDownTestSuite()
-    {
-        // The wineserver outlives the programs for a while; it goes with us.
-        if (skipReason_.empty())
-            testsupport::StopWinePrefix(Settings());
-    }
-
-    void SetUp() override
-    {
-        if (!skipReason_.empty())
-            GTEST_SKIP() << skipReason_;
-    }
-
-    static RunnerSettings Settings() { return testsupport::WineTestSettings(ZARN_WINE_TEST_PREFIX); }
-
     // The argument dump as `name` in `folder`.
     static std::string InstallDump(const std::string& folder, const std::string& name)
     {
@@ -84,8 +62,6 @@ protected:
         std::filesystem::copy_file(ZARN_ARGUMENT_DUMP, program);
         return program;
     }
-
-    static inline std::string skipReason_;
 };
 
 }  // namespace

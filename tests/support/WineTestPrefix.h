@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/FileSystem.h"
 #include "platform/Runner.h"
 #include "support/ChildProcess.h"
 
@@ -52,5 +53,40 @@ inline void StopWinePrefix(const platform::RunnerSettings& settings)
     if (!wineserver.empty())
         ChildProcess::Run({"env", "WINEPREFIX=" + settings.prefix, wineserver, "-k"}, std::chrono::seconds(30));
 }
+
+// The frame of a suite that runs the Windows program `Program` (built with
+// mingw-w64) on the shared prefix `Prefix`: it skips, saying why, without
+// mingw-w64 or Wine, and ends the prefix's wineserver, which outlives the
+// programs for a while, at its end.
+template <const char* Program, const char* Prefix, class Base = testing::Test>
+class WineSuite : public Base {
+protected:
+    static void SetUpTestSuite()
+    {
+        skipReason_.clear();
+        if (std::string(Program).empty() || !platform::FileExists(Program)) {
+            skipReason_ = "mingw-w64 is not installed (gcc-mingw-w64-x86-64, see scripts/setup.sh)";
+            return;
+        }
+        skipReason_ = PrepareWinePrefix(Settings());
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (skipReason_.empty())
+            StopWinePrefix(Settings());
+    }
+
+    void SetUp() override
+    {
+        if (!skipReason_.empty())
+            GTEST_SKIP() << skipReason_;
+    }
+
+    static platform::RunnerSettings Settings() { return WineTestSettings(Prefix); }
+
+private:
+    static inline std::string skipReason_;
+};
 
 }  // namespace testsupport

@@ -25,31 +25,10 @@ using testsupport::ReadWholeFile;
 
 namespace {
 
-class DemoScriptThroughWine : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        skipReason_.clear();
-        if (std::string(ZARNFAKEGAME_WINDOWS_PATH).empty() || !platform::FileExists(ZARNFAKEGAME_WINDOWS_PATH)) {
-            skipReason_ = "mingw-w64 is not installed (gcc-mingw-w64-x86-64, see scripts/setup.sh)";
-            return;
-        }
-        skipReason_ = testsupport::PrepareWinePrefix(testsupport::WineTestSettings(ZARN_WINE_TEST_PREFIX));
-    }
+constexpr char kStandIn[] = ZARNFAKEGAME_WINDOWS_PATH;
+constexpr char kPrefix[] = ZARN_WINE_TEST_PREFIX;
 
-    static void TearDownTestSuite()
-    {
-        if (skipReason_.empty())
-            testsupport::StopWinePrefix(testsupport::WineTestSettings(ZARN_WINE_TEST_PREFIX));
-    }
-
-    void SetUp() override
-    {
-        if (!skipReason_.empty())
-            GTEST_SKIP() << skipReason_;
-    }
-
-    static inline std::string skipReason_;
+class DemoScriptThroughWine : public testsupport::WineSuite<kStandIn, kPrefix> {
 };
 
 }  // namespace
@@ -105,7 +84,7 @@ TEST_F(DemoScriptThroughWine, InstallsTheWindowsStandInAndKeepsTheServersUpWhile
     EXPECT_EQ(fetched.exitCode, 0) << "the servers still answer: " << fetched.err;
 
     // The player closes the game: the demo ends and its servers with it.
-    testsupport::StopWinePrefix(testsupport::WineTestSettings(ZARN_WINE_TEST_PREFIX));
+    testsupport::StopWinePrefix(Settings());
     ASSERT_TRUE(Eventually([&] { return !script.Running(); })) << ReadWholeFile(output);
     EXPECT_EQ(script.Stop(), 0) << ReadWholeFile(output);
     const pid_t nginx = std::stoi(servers["NGINX_PID"]);

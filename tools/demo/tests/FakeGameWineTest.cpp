@@ -46,31 +46,10 @@ void PrintTo(const StartedAs& c, std::ostream* os)
     *os << c.program;
 }
 
-class FakeGameThroughWine : public testing::TestWithParam<StartedAs> {
-protected:
-    static void SetUpTestSuite()
-    {
-        skipReason_.clear();
-        if (std::string(ZARNFAKEGAME_WINDOWS_PATH).empty() || !platform::FileExists(ZARNFAKEGAME_WINDOWS_PATH)) {
-            skipReason_ = "mingw-w64 is not installed (gcc-mingw-w64-x86-64, see scripts/setup.sh)";
-            return;
-        }
-        skipReason_ = testsupport::PrepareWinePrefix(testsupport::WineTestSettings(ZARN_WINE_TEST_PREFIX));
-    }
+constexpr char kStandIn[] = ZARNFAKEGAME_WINDOWS_PATH;
+constexpr char kPrefix[] = ZARN_WINE_TEST_PREFIX;
 
-    static void TearDownTestSuite()
-    {
-        if (skipReason_.empty())
-            testsupport::StopWinePrefix(testsupport::WineTestSettings(ZARN_WINE_TEST_PREFIX));
-    }
-
-    void SetUp() override
-    {
-        if (!skipReason_.empty())
-            GTEST_SKIP() << skipReason_;
-    }
-
-    static inline std::string skipReason_;
+class FakeGameThroughWine : public testsupport::WineSuite<kStandIn, kPrefix, testing::TestWithParam<StartedAs>> {
 };
 
 }  // namespace
@@ -87,7 +66,7 @@ TEST_P(FakeGameThroughWine, PrintsItsCommandLineAndHoldsItsLockUntilItEnds)
     ASSERT_TRUE(launcher.Owned());
     const std::string program = install / c.program;
     std::filesystem::copy_file(ZARNFAKEGAME_WINDOWS_PATH, program);
-    platform::RunnerSettings settings = testsupport::WineTestSettings(ZARN_WINE_TEST_PREFIX);
+    platform::RunnerSettings settings = Settings();
     settings.logFile = logs / "wine.log";
     const platform::RunnerSettings saved = platform::CurrentRunnerSettings();
     platform::SetRunnerSettings(settings);
