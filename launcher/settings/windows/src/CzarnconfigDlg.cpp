@@ -11,7 +11,7 @@
 #include "host/LauncherUi.h"
 #include "host/TableMessage.h"
 #include "settingswindows/EnvTabFeatureDlg.h"
-#include "settingswindows/EnvTabRunnerDlg.h"
+#include "settingswindows/WinePage.h"
 #include "settingswindows/EnvTabScreenDlg.h"
 #include "settingswindows/EnvTabVoiceDlg.h"
 #include "toolkit/SkinBitmap.h"
@@ -91,7 +91,7 @@ CzarnconfigDlg::CzarnconfigDlg(Setup setup, QWidget* parent)
     voice_->installEventFilter(this);
     feature_->installEventFilter(this);
     if (runnerLogic_) {
-        runner_ = new EnvTabRunnerDlg(*runnerLogic_, &frame_);
+        runner_ = new WinePage(*runnerLogic_, &frame_);
         runner_->installEventFilter(this);
     }
     ShowPage(kScreenPage);

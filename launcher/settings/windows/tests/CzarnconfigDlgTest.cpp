@@ -25,7 +25,7 @@
 #include "settingstest/SettingsFolder.h"
 #include "settingswindows/CzarnconfigDlg.h"
 #include "settingswindows/EnvTabFeatureDlg.h"
-#include "settingswindows/EnvTabRunnerDlg.h"
+#include "settingswindows/WinePage.h"
 #include "settingswindows/EnvTabScreenDlg.h"
 #include "settingswindows/EnvTabVoiceDlg.h"
 #include "platform/Registry.h"
@@ -603,11 +603,11 @@ TEST_F(SettingsDialog, WinePageChecksTheChosenFolderAndSavesWithTheDialog)
     ::chmod(wine.c_str(), 0755);
     fs::create_directories(folder.directory / "empty");
     Open();
-    EnvTabRunnerDlg* page = dialog->RunnerPage();
+    WinePage* page = dialog->RunnerPage();
     ASSERT_NE(page, nullptr);
     dialog->ShowPage(CzarnconfigDlg::kRunnerPage);
-    EXPECT_TRUE(page->Find<QRadioButton>(EnvTabRunnerDlg::kSystemWine)->isChecked()) << "the default";
-    EXPECT_FALSE(page->Find<QLineEdit>(EnvTabRunnerDlg::kFolder)->isEnabled());
+    EXPECT_TRUE(page->Find<QRadioButton>(WinePage::kSystemWine)->isChecked()) << "the default";
+    EXPECT_FALSE(page->Find<QLineEdit>(WinePage::kFolder)->isEnabled());
 
     std::vector<QString> starts;
     QString answer = QString::fromStdString(folder.directory / "empty");
@@ -615,14 +615,14 @@ TEST_F(SettingsDialog, WinePageChecksTheChosenFolderAndSavesWithTheDialog)
         starts.push_back(start);
         return answer;
     });
-    page->Find<QRadioButton>(EnvTabRunnerDlg::kCustomWine)->click();
-    EXPECT_TRUE(page->Find<QLineEdit>(EnvTabRunnerDlg::kFolder)->isEnabled());
-    page->Find<QPushButton>(EnvTabRunnerDlg::kBrowse)->click();
-    const QLabel* check = page->Find<QLabel>(EnvTabRunnerDlg::kCheck);
+    page->Find<QRadioButton>(WinePage::kCustomWine)->click();
+    EXPECT_TRUE(page->Find<QLineEdit>(WinePage::kFolder)->isEnabled());
+    page->Find<QPushButton>(WinePage::kBrowse)->click();
+    const QLabel* check = page->Find<QLabel>(WinePage::kCheck);
     EXPECT_EQ(check->text().toStdString(), Texts().Text(RunnerPageLogic::kNoCustomWineText));
 
     answer = QString::fromStdString(folder.directory / "Wine 9");
-    page->Find<QPushButton>(EnvTabRunnerDlg::kBrowse)->click();
+    page->Find<QPushButton>(WinePage::kBrowse)->click();
     EXPECT_EQ(starts.back().toStdString(), folder.directory / "empty") << "starts at the folder chosen before";
     EXPECT_TRUE(check->text().contains("bin/wine64")) << check->text().toStdString();
     EXPECT_TRUE(check->text().contains("wine-9.0 (Staging)")) << check->text().toStdString();
@@ -630,11 +630,11 @@ TEST_F(SettingsDialog, WinePageChecksTheChosenFolderAndSavesWithTheDialog)
         << "nothing stored before Save";
 
     // A launch command the game could not start with is refused at Save.
-    QTest::keyClicks(page->Find<QLineEdit>(EnvTabRunnerDlg::kLaunchCommand), "taskset -c 0-3");
+    QTest::keyClicks(page->Find<QLineEdit>(WinePage::kLaunchCommand), "taskset -c 0-3");
     Click(CzarnconfigDlg::kSave);
     EXPECT_EQ(ui.TextNumbers(), std::vector<int>{RunnerPageLogic::kInvalidText});
-    QTest::keyClicks(page->Find<QLineEdit>(EnvTabRunnerDlg::kLaunchCommand), " %command%");
-    page->Find<QCheckBox>(EnvTabRunnerDlg::kEsync)->click();
+    QTest::keyClicks(page->Find<QLineEdit>(WinePage::kLaunchCommand), " %command%");
+    page->Find<QCheckBox>(WinePage::kEsync)->click();
     Click(CzarnconfigDlg::kSave);
     EXPECT_EQ(ui.TextNumbers(), (std::vector<int>{RunnerPageLogic::kInvalidText, 205}));
     const platform::RunnerSettings stored = LoadRunnerSettings(folder.game, folder.data);
@@ -644,7 +644,7 @@ TEST_F(SettingsDialog, WinePageChecksTheChosenFolderAndSavesWithTheDialog)
     EXPECT_FALSE(stored.esync);
 
     // A change on this page alone is asked about when leaving.
-    page->Find<QRadioButton>(EnvTabRunnerDlg::kProton)->click();
+    page->Find<QRadioButton>(WinePage::kProton)->click();
     ModalDriver driver;
     driver.Then(Press(&ZuruzDlgWarningClose::DiscardButton));
     Click(CzarnconfigDlg::kBack);
@@ -659,12 +659,12 @@ TEST_F(SettingsDialog, WinePageOpensAndResetsThePrefixAfterAsking)
     const std::string prefix = PrefixFolder(folder.game, folder.data);
     folder.directory.WriteFile(fs::relative(prefix, folder.directory.Path()).string() + "/system.reg", "registry");
     Open();
-    EnvTabRunnerDlg* page = dialog->RunnerPage();
+    WinePage* page = dialog->RunnerPage();
     ASSERT_NE(page, nullptr);
     std::vector<std::string> opened;
     page->SetFolderOpener([&](const std::string& path) { opened.push_back(path); });
-    auto* open = page->Find<QPushButton>(EnvTabRunnerDlg::kOpenPrefix);
-    auto* reset = page->Find<QPushButton>(EnvTabRunnerDlg::kResetPrefix);
+    auto* open = page->Find<QPushButton>(WinePage::kOpenPrefix);
+    auto* reset = page->Find<QPushButton>(WinePage::kResetPrefix);
     ASSERT_TRUE(open->isEnabled() && reset->isEnabled());
     open->click();
     EXPECT_EQ(opened, std::vector<std::string>{prefix});

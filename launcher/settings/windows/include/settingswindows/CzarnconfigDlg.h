@@ -13,7 +13,7 @@
 #include "toolkit/SkinnedDialog.h"
 
 class EnvTabFeatureDlg;
-class EnvTabRunnerDlg;
+class WinePage;
 class EnvTabScreenDlg;
 class EnvTabVoiceDlg;
 
@@ -81,7 +81,7 @@ public:
     EnvTabVoiceDlg* VoicePage() const { return voice_; }
     EnvTabFeatureDlg* FeaturePage() const { return feature_; }
     // None when the game needs no runner.
-    EnvTabRunnerDlg* RunnerPage() const { return runner_; }
+    WinePage* RunnerPage() const { return runner_; }
     const QLabel* VersionLabel() const { return &version_; }
 
 protected:
@@ -120,7 +120,7 @@ private:
     EnvTabScreenDlg* screen_;
     EnvTabVoiceDlg* voice_;
     EnvTabFeatureDlg* feature_;
-    EnvTabRunnerDlg* runner_ = nullptr;
+    WinePage* runner_ = nullptr;
     QLabel version_;
     int currentPage_ = kScreenPage;
     bool closedLauncher_ = false;

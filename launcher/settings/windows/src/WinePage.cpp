@@ -1,4 +1,4 @@
-#include "settingswindows/EnvTabRunnerDlg.h"
+#include "settingswindows/WinePage.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -24,8 +24,8 @@ using platform::RunnerKind;
 
 constexpr RunnerKind kKinds[] = {RunnerKind::SystemWine, RunnerKind::CustomWine, RunnerKind::Proton};
 constexpr int kKindTexts[] = {691, 692, 693};
-constexpr int kKindControls[] = {EnvTabRunnerDlg::kSystemWine, EnvTabRunnerDlg::kCustomWine,
-                                 EnvTabRunnerDlg::kProton};
+constexpr int kKindControls[] = {WinePage::kSystemWine, WinePage::kCustomWine,
+                                 WinePage::kProton};
 constexpr int kNotInstalledText = 712;
 constexpr int kNoPrefixText = 716;
 // The two-button look of a confirmation.
@@ -56,7 +56,7 @@ void OfferWrapper(QCheckBox& box, int text, bool installed)
 
 }  // namespace
 
-EnvTabRunnerDlg::EnvTabRunnerDlg(RunnerPageLogic& logic, QWidget* parent)
+WinePage::WinePage(RunnerPageLogic& logic, QWidget* parent)
     : QWidget(parent),
       logic_(logic),
       chooseFolder_([](QWidget* owner, const QString& start) {
@@ -115,7 +115,7 @@ EnvTabRunnerDlg::EnvTabRunnerDlg(RunnerPageLogic& logic, QWidget* parent)
     Refresh();
 }
 
-QRadioButton* EnvTabRunnerDlg::KindButton(RunnerKind kind) const
+QRadioButton* WinePage::KindButton(RunnerKind kind) const
 {
     for (size_t i = 0; i < std::size(kKinds); ++i) {
         if (kKinds[i] == kind)
@@ -124,7 +124,7 @@ QRadioButton* EnvTabRunnerDlg::KindButton(RunnerKind kind) const
     return kinds_[0];
 }
 
-void EnvTabRunnerDlg::Refresh()
+void WinePage::Refresh()
 {
     const platform::RunnerSettings& settings = logic_.Settings();
     KindButton(settings.kind)->setChecked(true);
@@ -149,7 +149,7 @@ void EnvTabRunnerDlg::Refresh()
     ShowPrefix();
 }
 
-void EnvTabRunnerDlg::ChooseKind(RunnerKind kind)
+void WinePage::ChooseKind(RunnerKind kind)
 {
     logic_.ChooseKind(kind);
     const bool folderChoice = kind != RunnerKind::SystemWine;
@@ -158,26 +158,26 @@ void EnvTabRunnerDlg::ChooseKind(RunnerKind kind)
     ShowCheck();
 }
 
-void EnvTabRunnerDlg::ChooseFolder(const QString& folder)
+void WinePage::ChooseFolder(const QString& folder)
 {
     folder_->setText(folder);
     logic_.SetFolder(folder.toStdString());
     ShowCheck();
 }
 
-void EnvTabRunnerDlg::Browse()
+void WinePage::Browse()
 {
     const QString chosen = chooseFolder_(window(), folder_->text());
     if (!chosen.isEmpty())
         ChooseFolder(chosen);
 }
 
-QString EnvTabRunnerDlg::Fitted(const QLabel& label, const std::string& path, int width)
+QString WinePage::Fitted(const QLabel& label, const std::string& path, int width)
 {
     return QFontMetrics(label.font()).elidedText(QString::fromStdString(path), Qt::ElideMiddle, width);
 }
 
-void EnvTabRunnerDlg::ShowCheck()
+void WinePage::ShowCheck()
 {
     const RunnerPageLogic::Check check = logic_.CheckRunner();
     if (check.program.empty()) {
@@ -197,7 +197,7 @@ void EnvTabRunnerDlg::ShowCheck()
     check_->setText(text);
 }
 
-void EnvTabRunnerDlg::ShowPrefix()
+void WinePage::ShowPrefix()
 {
     const bool exists = logic_.PrefixExists();
     QString text = Fitted(*prefix_, logic_.PrefixFolder(), prefix_->width());
@@ -208,7 +208,7 @@ void EnvTabRunnerDlg::ShowPrefix()
     resetPrefix_->setEnabled(exists);
 }
 
-void EnvTabRunnerDlg::ResetPrefix()
+void WinePage::ResetPrefix()
 {
     const int outcome = logic_.ResetPrefix([this] {
         ZuruzDlgWarning question(kConfirmationStyle, window());

@@ -18,7 +18,7 @@ class QRadioButton;
 // The Wine page of the settings dialog: how the game, a Windows program,
 // starts here. Every choice goes to the page's logic at once; the dialog's
 // Save stores them.
-class EnvTabRunnerDlg : public QWidget {
+class WinePage : public QWidget {
     Q_OBJECT
 
 public:
@@ -49,7 +49,7 @@ public:
     // Shows a folder to the player.
     using FolderOpener = std::function<void(const std::string& folder)>;
 
-    EnvTabRunnerDlg(RunnerPageLogic& logic, QWidget* parent);
+    WinePage(RunnerPageLogic& logic, QWidget* parent);
 
     // Shows the logic's choices again, and checks the chosen runner.
     void Refresh();
