@@ -18,6 +18,7 @@
 #include "patch/PatchList.h"
 #include "platform/FileSystem.h"
 #include "platform/Runner.h"
+#include "DemoBuildFolder.h"
 #include "support/ChildProcess.h"
 #include "support/Eventually.h"
 #include "support/ScopedEnvironment.h"
@@ -217,11 +218,7 @@ TEST(DemoScriptRun, ServersOutliveTheLauncherWhileItsProgramsRun)
     // A build folder with the real servers and tools, and a launcher that
     // only starts the "pre-download program" (a sleep) and ends.
     const std::string build = directory / "build";
-    for (const std::string program : {"tools/demo/zarnauthdemo", "tools/demo/zarndemogen", "tools/demo/zarnfakegame",
-                                      "tools/zarntool"}) {
-        std::filesystem::create_directories(std::filesystem::path(build + "/" + program).parent_path());
-        std::filesystem::create_symlink(std::string(ZARN_BUILD_DIR) + "/" + program, build + "/" + program);
-    }
+    LinkDemoBuildFolder(build);
     directory.WriteFile("build/launcher/zarnlauncher",
                         "#!/bin/sh\n./zarnpredownload.exe 4 >/dev/null 2>&1 &\n"
                         // As the real launcher, end only once the program runs.

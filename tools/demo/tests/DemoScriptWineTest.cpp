@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "DemoBuildFolder.h"
 #include "support/ChildProcess.h"
 #include "support/Eventually.h"
 #include "support/ScopedEnvironment.h"
@@ -42,11 +43,7 @@ TEST_F(DemoScriptThroughWine, InstallsTheWindowsStandInAndKeepsTheServersUpWhile
     // launcher that starts the game as the real one does (zarntool run, on
     // the warm test prefix) and ends once the game runs.
     const std::string build = directory / "build";
-    for (const std::string program : {"tools/demo/zarnauthdemo", "tools/demo/zarndemogen", "tools/demo/zarnfakegame",
-                                      "tools/zarntool"}) {
-        std::filesystem::create_directories(std::filesystem::path(build + "/" + program).parent_path());
-        std::filesystem::create_symlink(std::string(ZARN_BUILD_DIR) + "/" + program, build + "/" + program);
-    }
+    LinkDemoBuildFolder(build);
     std::filesystem::create_symlink(ZARNFAKEGAME_WINDOWS_PATH, build + "/tools/demo/zarnfakegame-windows.exe");
     directory.WriteFile("build/launcher/zarnlauncher",
                         "#!/bin/sh\n"
