@@ -5,8 +5,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/CzarnlauncherApp.h"
-#include "mainwindow/CzarnlauncherDlg.h"
+#include "app/LauncherApp.h"
+#include "mainwindow/MainWindow.h"
 #include "patchui/ZuruzDlgDownload.h"
 #include "toolkit/CDlgSplash.h"
 #include "toolkit/SkinBitmap.h"
@@ -54,5 +54,5 @@ int QtStartupWindows::PrimaryScreenWidth() const
 
 void QtStartupWindows::RunMainDialog()
 {
-    CzarnlauncherDlg::Run(*CzarnlauncherApp::Current());
+    MainWindow::Run(*LauncherApp::Current());
 }

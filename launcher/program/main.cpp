@@ -5,7 +5,7 @@
 #include <QApplication>
 
 #include "QtStartupWindows.h"
-#include "app/CzarnlauncherApp.h"
+#include "app/LauncherApp.h"
 #include "app/LaunchFlags.h"
 #include "host/LoggingUi.h"
 #include "openidwindows/ModalOpenIdBrowser.h"
@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     // Every message also goes to the log in the data folder, once start-up
     // knows which folder that is.
     LoggingUi ui(windowsUi, [] {
-        CzarnlauncherApp* launcher = CzarnlauncherApp::Current();
+        LauncherApp* launcher = LauncherApp::Current();
         return launcher ? launcher->DataFolderIfKnown() : std::string();
     });
     SetUi(&ui);
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     SetPrefixProgressView(&prefixProgress);
     {
         QtStartupWindows windows;
-        CzarnlauncherApp launcher(windows);
+        LauncherApp launcher(windows);
         LoadQtTranslations(EditionFileSelectsOverseas(launcher.GetModulePath() + "edition.txt"));
         launcher.OpenId().SetBrowser(std::make_shared<ModalOpenIdBrowser>(launcher.OpenId()));
         launcher.InitInstance(platform::ProcessCommandLine());

@@ -7,7 +7,7 @@
 
 #include "PrecedeServer.h"
 #include "platform/InstanceLock.h"
-#include "predownload/CzarnpredownloadApp.h"
+#include "predownload/PredownloadApp.h"
 #include "support/ChildProcess.h"
 #include "support/Eventually.h"
 #include "support/ScopedEnvironment.h"
@@ -59,7 +59,7 @@ TEST_F(ProgramProcess, ShortCommandLinesEndWithoutAWindow)
         EXPECT_EQ(result.exitCode, 0) << argv.size() << " arguments: " << result.err;
     }
     EXPECT_FALSE(fs::exists(server.precede));
-    EXPECT_FALSE(platform::InstanceLock::Exists(CzarnpredownloadApp::kLockName));
+    EXPECT_FALSE(platform::InstanceLock::Exists(PredownloadApp::kLockName));
 }
 
 TEST_F(ProgramProcess, ASecondCopyWhileOneRunsDoesNothing)
@@ -76,7 +76,7 @@ TEST_F(ProgramProcess, ASecondCopyWhileOneRunsDoesNothing)
     };
     ASSERT_TRUE(Eventually(slowBegun))
         << testsupport::ReadWholeFile(runtime / "first.log");
-    EXPECT_TRUE(platform::InstanceLock::Exists(CzarnpredownloadApp::kLockName));
+    EXPECT_TRUE(platform::InstanceLock::Exists(PredownloadApp::kLockName));
 
     server.AddList("patchlist9.txt", {{"other.bin", "other"}});
     environment.Set("QT_QPA_PLATFORM", "no-such-platform");

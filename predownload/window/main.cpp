@@ -2,12 +2,12 @@
 
 #include "platform/CommandLine.h"
 #include "platform/UserPaths.h"
-#include "predownload/CzarnpredownloadApp.h"
+#include "predownload/PredownloadApp.h"
 
 int main(int argc, char** argv)
 {
     // Before Qt takes its own switches out of argv.
     platform::SetProcessArguments(argc, argv);
-    CzarnpredownloadApp application(platform::ExecutableDirectory() + "/");
+    PredownloadApp application(platform::ExecutableDirectory() + "/");
     return application.InitInstance(argc, argv, platform::ProcessArguments());
 }

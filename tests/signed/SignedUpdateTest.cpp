@@ -16,7 +16,7 @@
 
 #include "app/AcceptedSignatures.h"
 #include "app/Configuration.h"
-#include "app/CzarnlauncherApp.h"
+#include "app/LauncherApp.h"
 #include "app/SignedFileCheck.h"
 #include "foundation/Crypt/MD5.h"
 #include "host/Deployment.h"
@@ -194,7 +194,7 @@ protected:
     void Run()
     {
         Config() = Configuration();
-        CzarnlauncherApp app(windows, {launcher, documents, launcher + "zarnlauncher"});
+        LauncherApp app(windows, {launcher, documents, launcher + "zarnlauncher"});
         app.InitInstance("");
     }
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/CzarnlauncherApp.h"
+#include "app/LauncherApp.h"
 #include "host/LauncherUi.h"
 #include "host/NumberedError.h"
 #include "platform/CommandLine.h"
@@ -43,7 +43,7 @@ public:
     {
         if (platform::EnvironmentValue("ZARN_PROBE_FATAL"))
             FatalSystemError("LauncherProbe/RunMainDialog");
-        OpenIDManager& openId = CzarnlauncherApp::Current()->OpenId();
+        OpenIDManager& openId = LauncherApp::Current()->OpenId();
         bool clicked = false;
         openId.Start(OpenIDManager::kLine, [&] { clicked = true; });
         Say("main");
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     SetUi(&ui);
     WaitingWindows windows;
     {
-        CzarnlauncherApp app(windows);
+        LauncherApp app(windows);
         app.InitInstance(platform::ProcessCommandLine());
     }
     SetUi(nullptr);

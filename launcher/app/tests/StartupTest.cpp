@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/Configuration.h"
-#include "app/CzarnlauncherApp.h"
+#include "app/LauncherApp.h"
 #include "host/Deployment.h"
 #include "host/TextTable.h"
 #include "platform/Error.h"
@@ -100,7 +100,7 @@ public:
     // Runs start-up to its end, then the application's own clean-up.
     void Run(const std::string& commandLine)
     {
-        CzarnlauncherApp app(windows, {launcher, documents, launcher + "zarnlauncher"});
+        LauncherApp app(windows, {launcher, documents, launcher + "zarnlauncher"});
         app.InitInstance(commandLine);
         flags = app.Flags();
     }
@@ -127,7 +127,7 @@ TEST_F(Startup, PlainStartShowsTheMainWindowAndCleansUpAfterIt)
               (std::vector<std::string>{"/install", "/quiet", "/norestart"}));
     EXPECT_EQ(platform::registry::ReadDword(kSettingsKey, "InstallVCRedist"), 1u);
     // What start-up registered is gone once the application object is.
-    EXPECT_FALSE(platform::registry::ReadDword(CzarnlauncherApp::kBrowserEmulationKey, "zarnlauncher.exe"));
+    EXPECT_FALSE(platform::registry::ReadDword(LauncherApp::kBrowserEmulationKey, "zarnlauncher.exe"));
     EXPECT_FALSE(fs::exists(dir / "XDG_DATA_HOME/applications/orma-zarn-oidc.desktop"));
     EXPECT_FALSE(platform::InstanceLock::Exists("zarnlauncher"));
 
@@ -147,7 +147,7 @@ TEST_F(Startup, RegistrationsHoldWhileTheMainWindowRuns)
         ListDownloadOutcome RunLauncherListDownload() override { return ListDownloadOutcome::NothingToInstall; }
         void RunMainDialog() override
         {
-            emulation = platform::registry::ReadDword(CzarnlauncherApp::kBrowserEmulationKey, "zarnlauncher.exe");
+            emulation = platform::registry::ReadDword(LauncherApp::kBrowserEmulationKey, "zarnlauncher.exe");
             protocol = fs::exists(dir / "XDG_DATA_HOME/applications/orma-zarn-oidc.desktop");
             locked = platform::InstanceLock::Exists("zarnlauncher");
         }
@@ -156,7 +156,7 @@ TEST_F(Startup, RegistrationsHoldWhileTheMainWindowRuns)
         bool protocol = false;
         bool locked = false;
     } checking(dir);
-    CzarnlauncherApp app(checking, {launcher, documents, launcher + "zarnlauncher"});
+    LauncherApp app(checking, {launcher, documents, launcher + "zarnlauncher"});
     app.InitInstance("");
     EXPECT_EQ(checking.emulation, 11000u);
     EXPECT_TRUE(checking.protocol);
@@ -437,7 +437,7 @@ TEST_F(Startup, DataFolderFollowsTheEdition)
         dir.WriteFile("game/edition.txt", c.edition);
         if (*c.files)
             dir.WriteFile(std::string("game/") + c.files, "");
-        CzarnlauncherApp app(windows, {launcher, documents, launcher + "zarnlauncher"});
+        LauncherApp app(windows, {launcher, documents, launcher + "zarnlauncher"});
         app.InitInstance(c.commandLine);
         EXPECT_EQ(app.GetDocumentPath(), documents + c.folder);
     }

@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app/CzarnlauncherApp.h"
+#include "app/LauncherApp.h"
 #include "host/LauncherUi.h"
 #include "openidwindows/ModalOpenIdBrowser.h"
 #include "platform/CommandLine.h"
@@ -59,7 +59,7 @@ public:
     ListDownloadOutcome RunLauncherListDownload() override { return ListDownloadOutcome::NothingToInstall; }
     void RunMainDialog() override
     {
-        CzarnlauncherApp& app = *CzarnlauncherApp::Current();
+        LauncherApp& app = *LauncherApp::Current();
         OpenIDManager& openId = app.OpenId();
         QTimer poll;
         poll.setInterval(1);
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     SetUi(&ui);
     {
         ProbeWindows windows;
-        CzarnlauncherApp app(windows);
+        LauncherApp app(windows);
         app.OpenId().SetBrowser(std::make_shared<ModalOpenIdBrowser>(app.OpenId()));
         app.InitInstance(platform::ProcessCommandLine());
     }

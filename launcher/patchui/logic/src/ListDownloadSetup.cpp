@@ -1,7 +1,7 @@
 #include "patchuilogic/ListDownloadSetup.h"
 
 #include "app/Configuration.h"
-#include "app/CzarnlauncherApp.h"
+#include "app/LauncherApp.h"
 #include "patchuilogic/PlayerSite.h"
 #include "settings/KelSetting.h"
 
@@ -16,7 +16,7 @@ ListDownloadSetup FromApplication()
     setup.fileBaseUrl = endpoints.patchBase;
     setup.versionUrl = endpoints.versionUrl;
     setup.overseas = OverseasEdition();
-    if (CzarnlauncherApp* app = CzarnlauncherApp::Current()) {
+    if (LauncherApp* app = LauncherApp::Current()) {
         setup.offerPredownload = [app] {
             app->Launcher().OfferPredownload(Config().endpoints.Record().precedeBase, Settings().LanguageIndex());
         };

@@ -1,12 +1,12 @@
 #include "patchuilogic/PlayerSite.h"
 
-#include "app/CzarnlauncherApp.h"
+#include "app/LauncherApp.h"
 #include "app/WebPages.h"
 #include "platform/Desktop.h"
 
 bool OverseasEdition()
 {
-    const CzarnlauncherApp* app = CzarnlauncherApp::Current();
+    const LauncherApp* app = LauncherApp::Current();
     return app && app->Flags().overseas;
 }
 

@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SettingsDialog : public ::testing::Test {
+class SettingsDialogTest : public ::testing::Test {
 protected:
     // The Wine choices go to a registry file of the test's own.
     void SetUp() override { environment.Set("XDG_CONFIG_HOME", folder.directory / "config"); }
@@ -97,7 +97,7 @@ ModalDriver::Action Press(CBitmapButtonEx* (ZuruzDlgWarningClose::*button)())
 
 }  // namespace
 
-TEST_F(SettingsDialog, OpensOverTheMainWindowOnTheScreenPage)
+TEST_F(SettingsDialogTest, OpensOverTheMainWindowOnTheScreenPage)
 {
     QWidget main;
     main.setGeometry(150, 120, 1280, 720);
@@ -132,7 +132,7 @@ TEST_F(SettingsDialog, OpensOverTheMainWindowOnTheScreenPage)
     }
 }
 
-TEST_F(SettingsDialog, TabsShowTheirPageWithTheSelectedLook)
+TEST_F(SettingsDialogTest, TabsShowTheirPageWithTheSelectedLook)
 {
     Open();
     const struct {
@@ -162,7 +162,7 @@ TEST_F(SettingsDialog, TabsShowTheirPageWithTheSelectedLook)
                  dialog->FeaturePage()->isVisible());
 }
 
-TEST_F(SettingsDialog, LeavingAfterAVolumeChangeAsksAndDoesWhatThePlayerChose)
+TEST_F(SettingsDialogTest, LeavingAfterAVolumeChangeAsksAndDoesWhatThePlayerChose)
 {
     const struct {
         const char* name;
@@ -202,7 +202,7 @@ TEST_F(SettingsDialog, LeavingAfterAVolumeChangeAsksAndDoesWhatThePlayerChose)
     }
 }
 
-TEST_F(SettingsDialog, CloseAndEscapeEndTheLauncherTooBackAndEnterDoNot)
+TEST_F(SettingsDialogTest, CloseAndEscapeEndTheLauncherTooBackAndEnterDoNot)
 {
     enum class Way { Close, Escape, Back, Enter };
     const struct {
@@ -244,7 +244,7 @@ TEST_F(SettingsDialog, CloseAndEscapeEndTheLauncherTooBackAndEnterDoNot)
     }
 }
 
-TEST_F(SettingsDialog, CloseAsksLikeBackBeforeEndingTheLauncher)
+TEST_F(SettingsDialogTest, CloseAsksLikeBackBeforeEndingTheLauncher)
 {
     Open();
     MoveMusicVolume(70);
@@ -261,7 +261,7 @@ TEST_F(SettingsDialog, CloseAsksLikeBackBeforeEndingTheLauncher)
     EXPECT_EQ(folder.OnDisk("Ini.ConfigR.ConfigId_057"), "70");
 }
 
-TEST_F(SettingsDialog, AStoredWidthOutsideTheListSelectsTheFirstSizeWithoutWriting)
+TEST_F(SettingsDialogTest, AStoredWidthOutsideTheListSelectsTheFirstSizeWithoutWriting)
 {
     const std::string file = "Ini = { Windows = { Width = 1024, Height = 768, Initialized = true },\n"
                              "        Config = { Simple = { DrawLevel = 4 } }, Version = 70006 }\n";
@@ -278,7 +278,7 @@ TEST_F(SettingsDialog, AStoredWidthOutsideTheListSelectsTheFirstSizeWithoutWriti
     EXPECT_EQ(ReadWholeFile(folder.UserFile()), before);
 }
 
-TEST_F(SettingsDialog, LeavingVirtualFullScreenEnablesTheSizeListWithoutChangingTheSize)
+TEST_F(SettingsDialogTest, LeavingVirtualFullScreenEnablesTheSizeListWithoutChangingTheSize)
 {
     const std::string file = "Ini = { Windows = { Width = 1600, Height = 900, Initialized = true,\n"
                              "                    VirtualFullScreen = true, FullScreen = false },\n"
@@ -303,7 +303,7 @@ TEST_F(SettingsDialog, LeavingVirtualFullScreenEnablesTheSizeListWithoutChanging
     EXPECT_EQ(folder.OnDisk("Ini.Windows.Width"), "1600") << "not saved yet";
 }
 
-TEST_F(SettingsDialog, SavingAChangedDownloadChoiceRemovesTheVersionFile)
+TEST_F(SettingsDialogTest, SavingAChangedDownloadChoiceRemovesTheVersionFile)
 {
     const struct {
         const char* name;
@@ -333,7 +333,7 @@ TEST_F(SettingsDialog, SavingAChangedDownloadChoiceRemovesTheVersionFile)
     }
 }
 
-TEST_F(SettingsDialog, SavingAfterLeavingRemovesTheVersionFileToo)
+TEST_F(SettingsDialogTest, SavingAfterLeavingRemovesTheVersionFileToo)
 {
     Open();
     folder.directory.WriteFile("data/version.ver", "70006");
@@ -347,7 +347,7 @@ TEST_F(SettingsDialog, SavingAfterLeavingRemovesTheVersionFileToo)
     EXPECT_EQ(folder.OnDisk("Ini.DataDownload"), "1");
 }
 
-TEST_F(SettingsDialog, SaveWritesTheScaleKeysAndAFailedSaveIsNotAskedAgain)
+TEST_F(SettingsDialogTest, SaveWritesTheScaleKeysAndAFailedSaveIsNotAskedAgain)
 {
     Open();
     MoveMusicVolume(40);
@@ -374,7 +374,7 @@ TEST_F(SettingsDialog, SaveWritesTheScaleKeysAndAFailedSaveIsNotAskedAgain)
     EXPECT_TRUE(Ended());
 }
 
-TEST_F(SettingsDialog, InitialAsksAndResetsOnlyWhenConfirmed)
+TEST_F(SettingsDialogTest, InitialAsksAndResetsOnlyWhenConfirmed)
 {
     for (const bool confirm : {false, true}) {
         SCOPED_TRACE(confirm);
@@ -402,7 +402,7 @@ TEST_F(SettingsDialog, InitialAsksAndResetsOnlyWhenConfirmed)
     }
 }
 
-TEST_F(SettingsDialog, ExportAndImportTellTheirOutcomeAndImportRefreshesThePages)
+TEST_F(SettingsDialogTest, ExportAndImportTellTheirOutcomeAndImportRefreshesThePages)
 {
     Open();
     dialog->ShowPage(CzarnconfigDlg::kFeaturePage);
@@ -426,7 +426,7 @@ TEST_F(SettingsDialog, ExportAndImportTellTheirOutcomeAndImportRefreshesThePages
     EXPECT_EQ(dialog->VoicePage()->VolumeBar(0)->value(), 90);
 }
 
-TEST_F(SettingsDialog, FeaturePageRunsTheCallersActionsOverTheDialog)
+TEST_F(SettingsDialogTest, FeaturePageRunsTheCallersActionsOverTheDialog)
 {
     std::vector<std::pair<std::string, QWidget*>> runs;
     auto record = [&runs](std::string name) {
@@ -444,7 +444,7 @@ TEST_F(SettingsDialog, FeaturePageRunsTheCallersActionsOverTheDialog)
     EXPECT_FALSE(Store().IsModified());
 }
 
-TEST_F(SettingsDialog, EditionDecidesWhatCanBeChanged)
+TEST_F(SettingsDialogTest, EditionDecidesWhatCanBeChanged)
 {
     const struct {
         bool overseas;
@@ -502,7 +502,7 @@ std::string Describe(QWidget& control)
     return control.metaObject()->className();
 }
 
-TEST_F(SettingsDialog, PagesShowTheirTextsWhollyAndWithoutOverlap)
+TEST_F(SettingsDialogTest, PagesShowTheirTextsWhollyAndWithoutOverlap)
 {
     WindowsGame();
     Open();
@@ -545,7 +545,7 @@ TEST_F(SettingsDialog, PagesShowTheirTextsWhollyAndWithoutOverlap)
     }
 }
 
-TEST_F(SettingsDialog, DraggingMovesTheMainWindowAlong)
+TEST_F(SettingsDialogTest, DraggingMovesTheMainWindowAlong)
 {
     QWidget main;
     main.setGeometry(100, 100, 1280, 720);
@@ -561,7 +561,7 @@ TEST_F(SettingsDialog, DraggingMovesTheMainWindowAlong)
     EXPECT_EQ(main.geometry(), over.geometry());
 }
 
-TEST_F(SettingsDialog, WinePageIsOfferedOnlyForAWindowsGame)
+TEST_F(SettingsDialogTest, WinePageIsOfferedOnlyForAWindowsGame)
 {
     const struct {
         const char* name;
@@ -596,7 +596,7 @@ TEST_F(SettingsDialog, WinePageIsOfferedOnlyForAWindowsGame)
     }
 }
 
-TEST_F(SettingsDialog, WinePageChecksTheChosenFolderAndSavesWithTheDialog)
+TEST_F(SettingsDialogTest, WinePageChecksTheChosenFolderAndSavesWithTheDialog)
 {
     WindowsGame();
     const std::string wine = folder.directory.WriteFile("Wine 9/bin/wine64", "#!/bin/sh\necho 'wine-9.0 (Staging)'\n");
@@ -653,7 +653,7 @@ TEST_F(SettingsDialog, WinePageChecksTheChosenFolderAndSavesWithTheDialog)
     EXPECT_EQ(LoadRunnerSettings(folder.game, folder.data).kind, platform::RunnerKind::CustomWine);
 }
 
-TEST_F(SettingsDialog, WinePageOpensAndResetsThePrefixAfterAsking)
+TEST_F(SettingsDialogTest, WinePageOpensAndResetsThePrefixAfterAsking)
 {
     WindowsGame();
     const std::string prefix = PrefixFolder(folder.game, folder.data);

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/Configuration.h"
-#include "app/CzarnlauncherApp.h"
+#include "app/LauncherApp.h"
 #include "app/GameLauncher.h"
 #include "host/TableMessage.h"
 #include "platform/InstanceLock.h"
@@ -24,7 +24,7 @@ bool RefusedForMaintenance()
 
 bool RefusedForRunningPrograms()
 {
-    for (const auto& [lock, text] : {std::pair{CzarnlauncherApp::kGameLockName, kGameRunningText},
+    for (const auto& [lock, text] : {std::pair{LauncherApp::kGameLockName, kGameRunningText},
                                      std::pair{GameLauncher::kCloudLockName, kCloudRunningText}}) {
         if (platform::InstanceLock::Exists(lock)) {
             Ui().ShowMessage(ErrorBoxMessage(text));

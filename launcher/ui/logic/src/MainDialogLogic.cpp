@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/Configuration.h"
-#include "app/CzarnlauncherApp.h"
+#include "app/LauncherApp.h"
 #include "app/RegistryValues.h"
 #include "app/WebPages.h"
 #include "platform/Desktop.h"
@@ -128,7 +128,7 @@ void MainDialogLogic::Start()
         Ui().ShowMessage(ErrorBoxMessage(kCloudRunningText));
         return;
     }
-    if (platform::InstanceLock::Exists(CzarnlauncherApp::kGameLockName)) {
+    if (platform::InstanceLock::Exists(LauncherApp::kGameLockName)) {
         Ui().ShowMessage(ErrorBoxMessage(kGameRunningText));
         return;
     }

@@ -12,7 +12,7 @@
 
 #include "LauncherEnvironment.h"
 #include "host/Deployment.h"
-#include "mainwindow/CzarnlauncherDlg.h"
+#include "mainwindow/MainWindow.h"
 #include "support/FaultServer.h"
 
 namespace {
@@ -28,13 +28,13 @@ public:
     }
     void TearDown() override { CurrentDeployment() = savedDeployment; }
 
-    std::unique_ptr<CzarnlauncherDlg> Window(MainDialogOpeners openers = {})
+    std::unique_ptr<MainWindow> Window(MainDialogOpeners openers = {})
     {
-        return std::make_unique<CzarnlauncherDlg>(
+        return std::make_unique<MainWindow>(
             MainDialogParts{flags, *launcher, *openId, credentials, hasAvx, [this] { return now; }}, std::move(openers));
     }
 
-    static void Save(CzarnlauncherDlg& window, const std::string& name)
+    static void Save(MainWindow& window, const std::string& name)
     {
         const QDir directory(QStringLiteral(SCREENSHOT_DIRECTORY));
         ASSERT_TRUE(directory.mkpath("."));

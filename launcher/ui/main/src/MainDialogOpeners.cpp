@@ -1,6 +1,6 @@
 #include "mainwindow/MainDialogOpeners.h"
 
-#include "app/CzarnlauncherApp.h"
+#include "app/LauncherApp.h"
 #include "auth/LoginSession.h"
 #include "diagnosticswindows/SettingsTools.h"
 #include "authwindows/ZuruzAuthDlg.h"
@@ -19,7 +19,7 @@ namespace {
 // cloud login with the launcher's login parts.
 void RunCloudLogin(QWidget* parent)
 {
-    CzarnlauncherApp* app = CzarnlauncherApp::Current();
+    LauncherApp* app = LauncherApp::Current();
     if (!app)
         return;
     SecretServiceCredentialStore credentials;
@@ -52,7 +52,7 @@ MainDialogOpeners MainDialogOpeners::Standard()
     openers.openIdSelect = [](QWidget* parent) { return zarnDlgOpenIDSelect(parent).exec(); };
     openers.settingsDialog = [](QWidget* parent) {
         CzarnconfigDlg::Setup setup;
-        if (const CzarnlauncherApp* app = CzarnlauncherApp::Current()) {
+        if (const LauncherApp* app = LauncherApp::Current()) {
             setup.overseas = app->Flags().overseas;
             setup.bareMode = app->Flags().bareMode;
         }

@@ -1,4 +1,4 @@
-#include "predownload/CzarnpredownloadApp.h"
+#include "predownload/PredownloadApp.h"
 
 #include <cstdlib>
 
@@ -13,9 +13,9 @@
 #include "toolkit/QtTranslations.h"
 #include "toolkit/SkinBitmap.h"
 
-CzarnpredownloadApp::CzarnpredownloadApp(std::string programFolder) : programFolder_(std::move(programFolder)) {}
+PredownloadApp::PredownloadApp(std::string programFolder) : programFolder_(std::move(programFolder)) {}
 
-int CzarnpredownloadApp::InitInstance(int& argc, char** argv, const std::vector<std::string>& arguments)
+int PredownloadApp::InitInstance(int& argc, char** argv, const std::vector<std::string>& arguments)
 {
     lock_ = std::make_unique<platform::InstanceLock>(kLockName);
     if (lock_->AlreadyExisted())
@@ -43,7 +43,7 @@ int CzarnpredownloadApp::InitInstance(int& argc, char** argv, const std::vector<
     return 0;
 }
 
-void CzarnpredownloadApp::EndAtOnce()
+void PredownloadApp::EndAtOnce()
 {
     lock_.reset();
     std::_Exit(0);

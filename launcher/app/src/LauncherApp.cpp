@@ -1,4 +1,4 @@
-#include "app/CzarnlauncherApp.h"
+#include "app/LauncherApp.h"
 
 #include <string_view>
 
@@ -56,20 +56,20 @@ void ShowLockFolderError(int error)
 
 }  // namespace
 
-CzarnlauncherApp::CzarnlauncherApp(StartupWindows& windows, Paths paths) : windows_(windows), paths_(std::move(paths))
+LauncherApp::LauncherApp(StartupWindows& windows, Paths paths) : windows_(windows), paths_(std::move(paths))
 {
     // A fatal error ends the process without destroying this object.
     SetFatalErrorCleanup([this] { CleanUp(); });
 }
 
-CzarnlauncherApp::~CzarnlauncherApp()
+LauncherApp::~LauncherApp()
 {
     SetFatalErrorCleanup(nullptr);
     CleanUp();
 }
 
 // Whichever way the launcher ends, once.
-void CzarnlauncherApp::CleanUp()
+void LauncherApp::CleanUp()
 {
     instanceLock_.reset();
     // The windows go with this object; the settings outlive it.
@@ -82,7 +82,7 @@ void CzarnlauncherApp::CleanUp()
     openIdRegistered_ = false;
 }
 
-std::string CzarnlauncherApp::GetModulePath() const
+std::string LauncherApp::GetModulePath() const
 {
     const std::string directory =
         paths_.launcherDirectory.empty() ? platform::ExecutableDirectory() : paths_.launcherDirectory;
@@ -91,7 +91,7 @@ std::string CzarnlauncherApp::GetModulePath() const
     return platform::WithTrailingSeparator(directory);
 }
 
-std::string CzarnlauncherApp::GetDocumentPath() const
+std::string LauncherApp::GetDocumentPath() const
 {
     const std::string documents =
         paths_.documentsDirectory.empty() ? platform::DocumentsDirectory() : paths_.documentsDirectory;
@@ -109,7 +109,7 @@ std::string CzarnlauncherApp::GetDocumentPath() const
     return platform::WithTrailingSeparator(documents) + folder;
 }
 
-std::string CzarnlauncherApp::ExecutablePath() const
+std::string LauncherApp::ExecutablePath() const
 {
     if (!paths_.executable.empty())
         return paths_.executable;
@@ -117,7 +117,7 @@ std::string CzarnlauncherApp::ExecutablePath() const
     return own.empty() ? GetModulePath() + kLauncherLockName : own;
 }
 
-std::string CzarnlauncherApp::OwnLockName() const
+std::string LauncherApp::OwnLockName() const
 {
     const std::string path = ExecutablePath();
     std::string name = platform::FileNameOf(path);
@@ -127,7 +127,7 @@ std::string CzarnlauncherApp::OwnLockName() const
     return name;
 }
 
-std::string CzarnlauncherApp::DataFolderIfKnown() const
+std::string LauncherApp::DataFolderIfKnown() const
 {
     if (paths_.documentsDirectory.empty() && platform::DocumentsDirectory().empty())
         return std::string();
@@ -136,13 +136,13 @@ std::string CzarnlauncherApp::DataFolderIfKnown() const
 
 // Start-up errors: a system box with the error caption. Always false, so a
 // step can end start-up with `return ShowStartupError(n);`.
-bool CzarnlauncherApp::ShowStartupError(int textNumber)
+bool LauncherApp::ShowStartupError(int textNumber)
 {
     Ui().ShowMessage(ErrorBoxMessage(textNumber));
     return false;
 }
 
-void CzarnlauncherApp::InitInstance(const std::string& commandLine)
+void LauncherApp::InitInstance(const std::string& commandLine)
 {
     const std::string launcherDirectory = GetModulePath();
     // Test and staging installs name their own servers; production has no such file.
@@ -216,7 +216,7 @@ void CzarnlauncherApp::InitInstance(const std::string& commandLine)
     windows_.RunMainDialog();
 }
 
-bool CzarnlauncherApp::PrepareLauncher()
+bool LauncherApp::PrepareLauncher()
 {
     const std::string dataDirectory = GetDocumentPath();
     Settings().SetDirectories(GetModulePath(), dataDirectory);
@@ -252,7 +252,7 @@ bool CzarnlauncherApp::PrepareLauncher()
     return CheckLauncherList();
 }
 
-bool CzarnlauncherApp::CheckLauncherList()
+bool LauncherApp::CheckLauncherList()
 {
     if (ManagementFlag("IsInMaintenance") && !Config().switches.ignoreMaintenance)
         return true;
@@ -274,7 +274,7 @@ bool CzarnlauncherApp::CheckLauncherList()
     return false;
 }
 
-void CzarnlauncherApp::StartUpdater()
+void LauncherApp::StartUpdater()
 {
     std::string parameters = "-zarn";
     if (flags_.noCheck)
@@ -287,7 +287,7 @@ void CzarnlauncherApp::StartUpdater()
         ShowStartupError(kUpdaterNotStartedText);
 }
 
-void CzarnlauncherApp::InstallRuntimeLibraries()
+void LauncherApp::InstallRuntimeLibraries()
 {
     if (VcRedistInstalled())
         return;

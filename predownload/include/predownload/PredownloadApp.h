@@ -9,12 +9,12 @@
 
 // The pre-download program's start-up: one copy at a time, the edition's
 // texts, the command line, then the window until the run ends.
-class CzarnpredownloadApp {
+class PredownloadApp {
 public:
     static constexpr const char* kLockName = "zarnpredownload";
 
     // `programFolder` ends with the separator.
-    explicit CzarnpredownloadApp(std::string programFolder);
+    explicit PredownloadApp(std::string programFolder);
 
     // Returns the program's exit code. Qt starts only when the window opens,
     // so a second copy or a short command line ends without any window.

@@ -14,7 +14,7 @@
 // system check, OpenID hand-over, single instance, switches, servers,
 // self-update, registrations), then the main window, and cleans up what it
 // registered when it goes away.
-class CzarnlauncherApp : public Mirev::Algorithm::SingletonRemoval<CzarnlauncherApp> {
+class LauncherApp : public Mirev::Algorithm::SingletonRemoval<LauncherApp> {
 public:
     static constexpr const char* kGameLockName = "zarn";
     // The lock of the launcher as it ships; a renamed copy takes its own
@@ -33,10 +33,10 @@ public:
         std::string executable;
     };
 
-    CzarnlauncherApp(StartupWindows& windows, Paths paths = {});
-    ~CzarnlauncherApp();
-    CzarnlauncherApp(const CzarnlauncherApp&) = delete;
-    CzarnlauncherApp& operator=(const CzarnlauncherApp&) = delete;
+    LauncherApp(StartupWindows& windows, Paths paths = {});
+    ~LauncherApp();
+    LauncherApp(const LauncherApp&) = delete;
+    LauncherApp& operator=(const LauncherApp&) = delete;
 
     // Runs start-up with the program's command line and returns when the
     // launcher is to end (after the main window, or when a step refused).

@@ -14,7 +14,7 @@
 #include "uilogic/MainDialogWindows.h"
 
 class CConnectingDlg;
-class CzarnlauncherApp;
+class LauncherApp;
 class LauncherWebView;
 class QCheckBox;
 class QComboBox;
@@ -25,7 +25,7 @@ class QProgressBar;
 // the logged-in view with the launcher page and Start, and the status area
 // of an update that runs inside the window. It shows what MainDialogLogic
 // decides and forwards every input to it.
-class CzarnlauncherDlg : public SkinnedDialog,
+class MainWindow : public SkinnedDialog,
                          private MainDialogWindows,
                          private LoginFormWindows,
                          private AuthAnswerSink {
@@ -43,11 +43,11 @@ public:
     static constexpr int kTitleText = 101;
     static constexpr int kIcon = 128;
 
-    CzarnlauncherDlg(const MainDialogParts& parts, MainDialogOpeners openers, QWidget* parent = nullptr);
-    ~CzarnlauncherDlg() override;
+    MainWindow(const MainDialogParts& parts, MainDialogOpeners openers, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The main window of the launcher `app` started; returns once it has closed.
-    static void Run(CzarnlauncherApp& app);
+    static void Run(LauncherApp& app);
 
     MainDialogLogic& Logic() { return logic_; }
     // The control of template 102 with that identifier; the web view only

@@ -1,4 +1,4 @@
-#include "mainwindow/CzarnlauncherDlg.h"
+#include "mainwindow/MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 #include "MainDialogLayout.h"
-#include "app/CzarnlauncherApp.h"
+#include "app/LauncherApp.h"
 #include "auth/AuthBaseUrl.h"
 #include "host/TextTable.h"
 #include "platform/SystemCheck.h"
@@ -38,7 +38,7 @@ std::string Utf8(const QString& text)
 
 }  // namespace
 
-CzarnlauncherDlg::CzarnlauncherDlg(const MainDialogParts& parts, MainDialogOpeners openers, QWidget* parent)
+MainWindow::MainWindow(const MainDialogParts& parts, MainDialogOpeners openers, QWidget* parent)
     : SkinnedDialog(kTemplate, parent), openers_(std::move(openers)), logic_(parts, *this, *this, *this)
 {
     setWindowTitle(QString::fromStdString(Texts().Text(kTitleText)));
@@ -66,19 +66,19 @@ CzarnlauncherDlg::CzarnlauncherDlg(const MainDialogParts& parts, MainDialogOpene
 
 // The logic goes first (it is the last member), stopping an update and
 // detaching a login that still runs; the widgets go with the window.
-CzarnlauncherDlg::~CzarnlauncherDlg() = default;
+MainWindow::~MainWindow() = default;
 
-void CzarnlauncherDlg::Run(CzarnlauncherApp& app)
+void MainWindow::Run(LauncherApp& app)
 {
     // Read once for the process, as the processor will not change.
     static const bool hasAvx = platform::CpuHasAvx();
     SecretServiceCredentialStore credentials;
-    CzarnlauncherDlg dialog({app.Flags(), app.Launcher(), app.OpenId(), credentials, hasAvx, SystemSeconds},
+    MainWindow dialog({app.Flags(), app.Launcher(), app.OpenId(), credentials, hasAvx, SystemSeconds},
                             MainDialogOpeners::Standard());
     dialog.exec();
 }
 
-void CzarnlauncherDlg::CreateControls(bool overseas)
+void MainWindow::CreateControls(bool overseas)
 {
     for (const Layout::BitmapButton& layout : Layout::kBitmapButtons) {
         auto* button = new CBitmapButtonEx(this);
@@ -118,7 +118,7 @@ void CzarnlauncherDlg::CreateControls(bool overseas)
         widget->setObjectName(ObjectName(control));
 }
 
-void CzarnlauncherDlg::CreateLoginFields()
+void MainWindow::CreateLoginFields()
 {
     QFont fieldFont(DialogFonts::Face());
     fieldFont.setPixelSize(Layout::kFieldFontPixels);
@@ -158,7 +158,7 @@ void CzarnlauncherDlg::CreateLoginFields()
     controls_[MainControl::kDebugSettings] = debugNote;
 }
 
-void CzarnlauncherDlg::ConnectButtons()
+void MainWindow::ConnectButtons()
 {
     const auto on = [this](MainControl control, auto action) {
         connect(static_cast<QAbstractButton*>(controls_.at(control)), &QAbstractButton::clicked, this, action);
@@ -181,7 +181,7 @@ void CzarnlauncherDlg::ConnectButtons()
     on(MainControl::kOpenIdStart, [this] { logic_.Form().OpenIdStart(); });
 }
 
-QWidget* CzarnlauncherDlg::Control(MainControl control) const
+QWidget* MainWindow::Control(MainControl control) const
 {
     if (control == MainControl::kWeb)
         return web_;
@@ -189,7 +189,7 @@ QWidget* CzarnlauncherDlg::Control(MainControl control) const
     return it == controls_.end() ? nullptr : it->second;
 }
 
-void CzarnlauncherDlg::ApplyControl(MainControl control)
+void MainWindow::ApplyControl(MainControl control)
 {
     QWidget* widget = Control(control);
     if (!widget)
@@ -198,7 +198,7 @@ void CzarnlauncherDlg::ApplyControl(MainControl control)
     widget->setEnabled(logic_.Controls().Enabled(control));
 }
 
-void CzarnlauncherDlg::FillLoginForm(const LoginForm& form)
+void MainWindow::FillLoginForm(const LoginForm& form)
 {
     account_->setText(QString::fromStdString(form.account));
     saveAccount_->setChecked(form.saveAccount);
@@ -210,18 +210,18 @@ void CzarnlauncherDlg::FillLoginForm(const LoginForm& form)
         serverList_->setCurrentIndex(form.serverIndex);
 }
 
-LoginFields CzarnlauncherDlg::Fields() const
+LoginFields MainWindow::Fields() const
 {
     return {Utf8(account_->text()), Utf8(password_->text()), saveAccount_->isChecked(), savePassword_->isChecked(),
             serverList_->currentIndex()};
 }
 
-void CzarnlauncherDlg::OnInitDialog()
+void MainWindow::OnInitDialog()
 {
     pollTimer_.start();
 }
 
-bool CzarnlauncherDlg::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && (watched == account_ || watched == password_)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -235,7 +235,7 @@ bool CzarnlauncherDlg::eventFilter(QObject* watched, QEvent* event)
     return SkinnedDialog::eventFilter(watched, event);
 }
 
-void CzarnlauncherDlg::PaintContent(QPainter& painter)
+void MainWindow::PaintContent(QPainter& painter)
 {
     if (logic_.View() == MainDialogLogic::kLoginView)
         PaintLoginForm(painter);
@@ -243,7 +243,7 @@ void CzarnlauncherDlg::PaintContent(QPainter& painter)
         PaintStatus(painter);
 }
 
-void CzarnlauncherDlg::PaintLoginForm(QPainter& painter) const
+void MainWindow::PaintLoginForm(QPainter& painter) const
 {
     painter.drawPixmap(Layout::kFormFrame, SkinBitmap(kFormFrame));
     painter.drawPixmap(Layout::kAccountFrame, SkinBitmap(kAccountFrame));
@@ -251,7 +251,7 @@ void CzarnlauncherDlg::PaintLoginForm(QPainter& painter) const
 }
 
 // Phase and file count above the bar, elapsed and remaining time below it.
-void CzarnlauncherDlg::PaintStatus(QPainter& painter) const
+void MainWindow::PaintStatus(QPainter& painter) const
 {
     const InWindowUpdate::Status& status = logic_.UpdateStatus();
     const QRect area = Layout::kStatusArea;
@@ -270,34 +270,34 @@ void CzarnlauncherDlg::PaintStatus(QPainter& painter) const
     }
 }
 
-MainDialogWindows::UpdateResult CzarnlauncherDlg::RunUpdateWindow(bool fullCheck)
+MainDialogWindows::UpdateResult MainWindow::RunUpdateWindow(bool fullCheck)
 {
     return openers_.updateWindow ? openers_.updateWindow(this, fullCheck) : UpdateResult{};
 }
 
-MainDialogWindows::ListResult CzarnlauncherDlg::RunListWindow(const std::string& listName)
+MainDialogWindows::ListResult MainWindow::RunListWindow(const std::string& listName)
 {
     return openers_.listWindow ? openers_.listWindow(this, listName) : ListResult{};
 }
 
-void CzarnlauncherDlg::ShowCancelAck()
+void MainWindow::ShowCancelAck()
 {
     if (openers_.cancelAck)
         openers_.cancelAck(this);
 }
 
-void CzarnlauncherDlg::RunSettingsDialog()
+void MainWindow::RunSettingsDialog()
 {
     if (openers_.settingsDialog && openers_.settingsDialog(this))
         CloseDialog();
 }
 
-void CzarnlauncherDlg::BringToFront()
+void MainWindow::BringToFront()
 {
     ::BringToFront(this);
 }
 
-void CzarnlauncherDlg::ShowLauncherPage(const std::string& url)
+void MainWindow::ShowLauncherPage(const std::string& url)
 {
     if (!web_) {
         web_ = new LauncherWebView(this);
@@ -308,13 +308,13 @@ void CzarnlauncherDlg::ShowLauncherPage(const std::string& url)
     web_->show();
 }
 
-void CzarnlauncherDlg::FocusAccount()
+void MainWindow::FocusAccount()
 {
     account_->selectAll();
     account_->setFocus();
 }
 
-void CzarnlauncherDlg::RepaintWindow()
+void MainWindow::RepaintWindow()
 {
     if (logic_.View() == MainDialogLogic::kLoginView)
         Skin().SetTwoPartBackground(kLoginBackground, kLoginBackgroundRight);
@@ -323,19 +323,19 @@ void CzarnlauncherDlg::RepaintWindow()
     update();
 }
 
-void CzarnlauncherDlg::RepaintStatus()
+void MainWindow::RepaintStatus()
 {
     progress_->setValue(logic_.UpdateStatus().progress);
     update(Layout::kStatusArea);
 }
 
-void CzarnlauncherDlg::RedrawButtons()
+void MainWindow::RedrawButtons()
 {
     for (const Layout::BitmapButton& layout : Layout::kBitmapButtons)
         controls_.at(layout.id)->repaint();
 }
 
-void CzarnlauncherDlg::SetWaitCursor(bool wait)
+void MainWindow::SetWaitCursor(bool wait)
 {
     if (wait == waitCursor_)
         return;
@@ -346,47 +346,47 @@ void CzarnlauncherDlg::SetWaitCursor(bool wait)
         QApplication::restoreOverrideCursor();
 }
 
-void CzarnlauncherDlg::StartPollTimer()
+void MainWindow::StartPollTimer()
 {
     if (!pollTimer_.isActive())
         pollTimer_.start();
 }
 
-void CzarnlauncherDlg::StopPollTimer()
+void MainWindow::StopPollTimer()
 {
     pollTimer_.stop();
 }
 
-void CzarnlauncherDlg::StartUpdateTimer()
+void MainWindow::StartUpdateTimer()
 {
     updateTimer_.start();
 }
 
-void CzarnlauncherDlg::StopUpdateTimer()
+void MainWindow::StopUpdateTimer()
 {
     updateTimer_.stop();
 }
 
-void CzarnlauncherDlg::WaitForEvents()
+void MainWindow::WaitForEvents()
 {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // A posted call stays queued until handled, so a wake that comes before the
 // wait is not lost.
-void CzarnlauncherDlg::WakeEventWait()
+void MainWindow::WakeEventWait()
 {
     QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
 }
 
-void CzarnlauncherDlg::CloseDialog()
+void MainWindow::CloseDialog()
 {
     pollTimer_.stop();
     updateTimer_.stop();
     done(0);
 }
 
-void CzarnlauncherDlg::RunConnectingDialog()
+void MainWindow::RunConnectingDialog()
 {
     CConnectingDlg dialog(this);
     connecting_ = &dialog;
@@ -394,28 +394,28 @@ void CzarnlauncherDlg::RunConnectingDialog()
     connecting_ = nullptr;
 }
 
-void CzarnlauncherDlg::ConnectingAnswerArrived()
+void MainWindow::ConnectingAnswerArrived()
 {
     if (connecting_)
         connecting_->SetAnswerArrived();
 }
 
-bool CzarnlauncherDlg::RunOtpDialog()
+bool MainWindow::RunOtpDialog()
 {
     return openers_.otpDialog && openers_.otpDialog(this, AuthBaseUrl());
 }
 
-int CzarnlauncherDlg::RunOpenIdSelect()
+int MainWindow::RunOpenIdSelect()
 {
     return openers_.openIdSelect ? openers_.openIdSelect(this) : OpenIDManager::kNone;
 }
 
-void CzarnlauncherDlg::FocusPassword()
+void MainWindow::FocusPassword()
 {
     password_->setFocus();
 }
 
-void CzarnlauncherDlg::PostClick(MainControl control)
+void MainWindow::PostClick(MainControl control)
 {
     if (auto* button = qobject_cast<QAbstractButton*>(Control(control)))
         QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
@@ -423,7 +423,7 @@ void CzarnlauncherDlg::PostClick(MainControl control)
 
 // The answer is read on the window thread, as the old window read it on
 // message 0x401; a window that is gone drops the call.
-void CzarnlauncherDlg::PostAuthAnswer()
+void MainWindow::PostAuthAnswer()
 {
     QMetaObject::invokeMethod(this, [this] { logic_.Form().OnLoginAnswer(); }, Qt::QueuedConnection);
 }

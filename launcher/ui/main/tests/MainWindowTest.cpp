@@ -18,7 +18,7 @@
 #include "LauncherEnvironment.h"
 #include "gui/ModalDriver.h"
 #include "host/Deployment.h"
-#include "mainwindow/CzarnlauncherDlg.h"
+#include "mainwindow/MainWindow.h"
 #include "support/AuthService.h"
 #include "support/RecordingProgram.h"
 #include "support/TestCertificateAuthority.h"
@@ -42,7 +42,7 @@ bool Until(const std::function<bool()>& condition)
     return true;
 }
 
-class MainWindow : public LauncherEnvironment {
+class MainWindowTest : public LauncherEnvironment {
 public:
     void SetUp() override
     {
@@ -66,9 +66,9 @@ public:
     }
 
     // Shows the window and lets its first tick run its checks.
-    CzarnlauncherDlg& Show(MainDialogOpeners openers)
+    MainWindow& Show(MainDialogOpeners openers)
     {
-        dialog = std::make_unique<CzarnlauncherDlg>(
+        dialog = std::make_unique<MainWindow>(
             MainDialogParts{flags, *launcher, *openId, credentials, hasAvx, [this] { return now; }}, std::move(openers));
         dialog->show();
         EXPECT_TRUE(Until([&] { return dialog->Logic().FirstTickDone() && NothingOver(); }));
@@ -99,11 +99,11 @@ public:
     testsupport::TestCertificateAuthority authority;
     testsupport::AuthService service{authority.ServerCertificateFile(), authority.ServerKeyFile()};
     Deployment savedDeployment;
-    std::unique_ptr<CzarnlauncherDlg> dialog;
+    std::unique_ptr<MainWindow> dialog;
     int windowsOpened = 0;
 };
 
-TEST_F(MainWindow, WearsTheLaunchersIcon)
+TEST_F(MainWindowTest, WearsTheLaunchersIcon)
 {
     Show(Counting());
     ASSERT_FALSE(dialog->windowIcon().isNull());
@@ -112,7 +112,7 @@ TEST_F(MainWindow, WearsTheLaunchersIcon)
 
 // The 1 ms poll timer has work only until the first tick and while an OpenID
 // login waits for its hand-over; an idle window wakes for nothing.
-TEST_F(MainWindow, AnIdleWindowSchedulesNoPeriodicWork)
+TEST_F(MainWindowTest, AnIdleWindowSchedulesNoPeriodicWork)
 {
     Show(Counting());
     auto* poll = dialog->findChild<QTimer*>("pollTimer");
@@ -123,7 +123,7 @@ TEST_F(MainWindow, AnIdleWindowSchedulesNoPeriodicWork)
     EXPECT_FALSE(update->isActive());
 }
 
-TEST_F(MainWindow, MaintenanceWarnsOnTheFirstTickAndOnEveryStart)
+TEST_F(MainWindowTest, MaintenanceWarnsOnTheFirstTickAndOnEveryStart)
 {
     flags.overseas = true;
     Config().management.Insert("IsInMaintenance", "1");
@@ -138,7 +138,7 @@ TEST_F(MainWindow, MaintenanceWarnsOnTheFirstTickAndOnEveryStart)
     EXPECT_TRUE(dialog->isVisible());
 }
 
-TEST_F(MainWindow, FirstTickWithAnOutdatedGameUpdatesThenChecksTheAlwaysListThenShowsTheLogin)
+TEST_F(MainWindowTest, FirstTickWithAnOutdatedGameUpdatesThenChecksTheAlwaysListThenShowsTheLogin)
 {
     ServerVersion("1.1\n");
     std::vector<std::string> opened;
@@ -151,7 +151,7 @@ TEST_F(MainWindow, FirstTickWithAnOutdatedGameUpdatesThenChecksTheAlwaysListThen
         opened.push_back(list);
         return MainDialogWindows::ListResult{true, false, 0};
     };
-    CzarnlauncherDlg& window = Show(std::move(openers));
+    MainWindow& window = Show(std::move(openers));
     EXPECT_EQ(opened, (std::vector<std::string>{"update", "patchlist_always.txt"}));
     EXPECT_EQ(ui.TextNumbers(), std::vector<int>{119});  // the download finished
     EXPECT_EQ(window.Logic().View(), 0);
@@ -159,10 +159,10 @@ TEST_F(MainWindow, FirstTickWithAnOutdatedGameUpdatesThenChecksTheAlwaysListThen
     EXPECT_EQ(LocalVersionFile(), "1.1\n");
 }
 
-TEST_F(MainWindow, EnterLogsInOnlyInALaterSecondAndTheAnswerOpensTheLoggedInView)
+TEST_F(MainWindowTest, EnterLogsInOnlyInALaterSecondAndTheAnswerOpensTheLoggedInView)
 {
     service.SetLoginAnswer("player", {200, R"({"result":0,"userId":"u1","token":"t1","otpRequired":false})"});
-    CzarnlauncherDlg& window = Show(Counting());
+    MainWindow& window = Show(Counting());
     QLineEdit* account = window.AccountField();
     QLineEdit* password = window.PasswordField();
     EXPECT_EQ(account->maxLength(), 32);
@@ -195,7 +195,7 @@ TEST_F(MainWindow, EnterLogsInOnlyInALaterSecondAndTheAnswerOpensTheLoggedInView
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(MainWindow, ASecondFactorGoesThroughTheOneTimePasswordDialogToTheDebugServer)
+TEST_F(MainWindowTest, ASecondFactorGoesThroughTheOneTimePasswordDialogToTheDebugServer)
 {
     service.SetLoginAnswer("player", {200, R"({"result":0,"userId":"u1","token":"t1","otpRequired":true})"});
     service.SetOtpAnswer("u1", {200, R"({"result":0})"});
@@ -204,7 +204,7 @@ TEST_F(MainWindow, ASecondFactorGoesThroughTheOneTimePasswordDialogToTheDebugSer
     CurrentDeployment().authHost = "127.0.0.1:1";
     MainDialogOpeners openers = Counting();
     openers.otpDialog = MainDialogOpeners::Standard().otpDialog;
-    CzarnlauncherDlg& window = Show(std::move(openers));
+    MainWindow& window = Show(std::move(openers));
 
     // Connecting windows come and go; the one-time-password window gets the code.
     guitest::ModalDriver driver;
@@ -227,13 +227,13 @@ TEST_F(MainWindow, ASecondFactorGoesThroughTheOneTimePasswordDialogToTheDebugSer
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(MainWindow, StartRunsTheGameWithTheLoginAndCloses)
+TEST_F(MainWindowTest, StartRunsTheGameWithTheLoginAndCloses)
 {
     dir.WriteFile("www/patch/patchlist_always.txt", "");
     testsupport::WriteRecordingProgram(launcherDirectory + "zarn.exe");
     Login().userId = "u1";
     Login().sessionToken = "t1";
-    CzarnlauncherDlg& window = Show(MainDialogOpeners::Standard());
+    MainWindow& window = Show(MainDialogOpeners::Standard());
     window.Logic().SwitchView(MainDialogLogic::kLoggedInView);
 
     Click(Button(MainControl::kStart));
