@@ -11,7 +11,7 @@
 #include "platform/FileSystem.h"
 #include "script/KeyPath.h"
 #include "script/Node.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 
 namespace zarntool {
 namespace {
@@ -94,7 +94,7 @@ bool IsInt(double value)
            value <= std::numeric_limits<int>::max();
 }
 
-int Get(KelSetting& settings, const std::string& key)
+int Get(UserSettings& settings, const std::string& key)
 {
     // The password's value is in the credential store, not in the table.
     if (key == SettingKeys::kPassword.path) {
@@ -117,7 +117,7 @@ int Get(KelSetting& settings, const std::string& key)
     }
 }
 
-int Set(KelSetting& settings, const std::string& key, const std::string& value, bool forceString)
+int Set(UserSettings& settings, const std::string& key, const std::string& value, bool forceString)
 {
     // A password is text whatever it looks like, so it always takes the store's way.
     forceString = forceString || key == SettingKeys::kPassword.path;
@@ -136,7 +136,7 @@ int Set(KelSetting& settings, const std::string& key, const std::string& value, 
     }
     if (!settings.SaveSettings()) {
         std::fprintf(stderr, "zarntool settings: cannot write %s\n",
-                     platform::JoinPath(settings.DataDirectory(), KelSetting::kSettingsFileName).c_str());
+                     platform::JoinPath(settings.DataDirectory(), UserSettings::kSettingsFileName).c_str());
         return kExitFailure;
     }
     return kExitSuccess;
@@ -153,7 +153,7 @@ int RunSettings(const std::vector<std::string>& arguments)
     // The tool has no credential store of its own: a password lives only as
     // long as the process, so it is never written anywhere by this tool.
     auto credentials = std::make_shared<MemoryCredentialStore>();
-    KelSetting settings;
+    UserSettings settings;
     settings.SetDirectories(options.launcherDirectory, options.dataDirectory);
     settings.SetCredentialStore(credentials);
     settings.LoadSettings();
@@ -170,7 +170,7 @@ int RunSettings(const std::vector<std::string>& arguments)
         return Get(settings, options.words[1]);
     if (action == "set")
         return Set(settings, options.words[1], options.words[2], options.forceString);
-    const std::string path = platform::JoinPath(settings.DataDirectory(), KelSetting::kExportFileName);
+    const std::string path = platform::JoinPath(settings.DataDirectory(), UserSettings::kExportFileName);
     if (action == "export") {
         if (!settings.ExportSettings()) {
             std::fprintf(stderr, "zarntool settings: cannot write %s\n", path.c_str());
@@ -185,7 +185,7 @@ int RunSettings(const std::vector<std::string>& arguments)
     }
     if (!settings.SaveSettings()) {
         std::fprintf(stderr, "zarntool settings: cannot write %s\n",
-                     platform::JoinPath(settings.DataDirectory(), KelSetting::kSettingsFileName).c_str());
+                     platform::JoinPath(settings.DataDirectory(), UserSettings::kSettingsFileName).c_str());
         return kExitFailure;
     }
     return kExitSuccess;

@@ -23,7 +23,7 @@
 #include "platform/SystemCheck.h"
 #include "platform/UserPaths.h"
 #include "settings/DownloadRateSetting.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 #include "settings/SecretServiceCredentialStore.h"
 
 namespace {

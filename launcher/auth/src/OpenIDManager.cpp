@@ -7,7 +7,7 @@
 #include "CallbackUrl.h"
 #include "Utf16Text.h"
 #include "host/NumberedError.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "../src/CallbackUrl.h"
 #include "../src/Utf16Text.h"
 #include "auth/OpenIDManager.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 #include "testui/RecordingUi.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"

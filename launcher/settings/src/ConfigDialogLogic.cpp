@@ -4,7 +4,7 @@
 
 using namespace SettingKeys;
 
-ConfigDialogLogic::ConfigDialogLogic(KelSetting& settings, ConfigDialogWindows& windows, RunnerPageLogic* runner)
+ConfigDialogLogic::ConfigDialogLogic(UserSettings& settings, ConfigDialogWindows& windows, RunnerPageLogic* runner)
     : settings_(settings), windows_(windows), runner_(runner), downloadChoiceAtOpen_(settings.ReadInt(kDataDownload))
 {
 }

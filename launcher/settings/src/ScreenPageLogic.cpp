@@ -5,12 +5,12 @@
 
 using namespace SettingKeys;
 
-ScreenPageLogic::ScreenPageLogic(KelSetting& settings, int monitorCount)
+ScreenPageLogic::ScreenPageLogic(UserSettings& settings, int monitorCount)
     : settings_(settings), monitorCount_(std::max(monitorCount, 1))
 {
 }
 
-std::string ScreenPageLogic::SizeText(KelSetting::WindowSize size)
+std::string ScreenPageLogic::SizeText(UserSettings::WindowSize size)
 {
     const int quotient = size.height / (size.width / 16);
     const bool fourToThree = quotient == 12;
@@ -23,7 +23,7 @@ std::string ScreenPageLogic::SizeText(KelSetting::WindowSize size)
 std::vector<std::string> ScreenPageLogic::SizeTexts()
 {
     std::vector<std::string> texts;
-    for (const KelSetting::WindowSize& size : KelSetting::kSizeList)
+    for (const UserSettings::WindowSize& size : UserSettings::kSizeList)
         texts.push_back(SizeText(size));
     return texts;
 }
@@ -43,10 +43,10 @@ ScreenPageLogic::State ScreenPageLogic::Read()
     state.sizeListEnabled = SizeListEnabled(state.mode);
     // Clamped to the largest entry, so a stored size outside the list
     // matches nothing and shows the first entry.
-    const KelSetting::WindowSize largest = KelSetting::kSizeList.back();
-    const KelSetting::WindowSize stored{settings_.ReadInt(kWindowWidth.path, kWindowWidth.min, largest.width),
+    const UserSettings::WindowSize largest = UserSettings::kSizeList.back();
+    const UserSettings::WindowSize stored{settings_.ReadInt(kWindowWidth.path, kWindowWidth.min, largest.width),
                                         settings_.ReadInt(kWindowHeight.path, kWindowHeight.min, largest.height)};
-    const auto& list = KelSetting::kSizeList;
+    const auto& list = UserSettings::kSizeList;
     const auto found = std::find(list.begin(), list.end(), stored);
     state.sizeIndex = found == list.end() ? 0 : static_cast<int>(found - list.begin());
     state.interfaceSize = settings_.ReadInt(kInterfaceSize);
@@ -68,9 +68,9 @@ void ScreenPageLogic::ChooseMonitor(int index)
 
 void ScreenPageLogic::ChooseSize(int index)
 {
-    if (index < 0 || index >= static_cast<int>(KelSetting::kSizeList.size()))
+    if (index < 0 || index >= static_cast<int>(UserSettings::kSizeList.size()))
         return;
-    const KelSetting::WindowSize size = KelSetting::kSizeList[static_cast<size_t>(index)];
+    const UserSettings::WindowSize size = UserSettings::kSizeList[static_cast<size_t>(index)];
     settings_.WriteInt(kWindowWidth, size.width);
     settings_.WriteInt(kWindowHeight, size.height);
 }

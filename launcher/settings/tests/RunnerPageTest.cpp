@@ -316,7 +316,7 @@ public:
 TEST_F(RunnerPage, DialogSavesKeepsOrDropsTheChoicesWithTheSettings)
 {
     SettingsFolder folder;
-    KelSetting& settings = folder.Load();
+    UserSettings& settings = folder.Load();
     RecordingDialog windows;
     RunnerPageLogic page = Logic();
     ConfigDialogLogic dialog(settings, windows, &page);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 #include "settings/SecretServiceCredentialStore.h"
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 int Settings(const std::string& launcherDirectory, const std::string& dataDirectory,
              const std::vector<std::string>& calls)
 {
-    KelSetting settings;
+    UserSettings settings;
     settings.SetDirectories(launcherDirectory, dataDirectory);
     settings.SetCredentialStore(std::make_shared<SecretServiceCredentialStore>());
     settings.LoadSettings();

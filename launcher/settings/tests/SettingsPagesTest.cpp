@@ -15,7 +15,7 @@ using settingstest::SettingsFolder;
 
 namespace {
 
-std::string Memory(KelSetting& settings, const std::string& path)
+std::string Memory(UserSettings& settings, const std::string& path)
 {
     const auto node = settings.ScriptContext()->Find(path);
     if (node->IsBoolean())
@@ -66,7 +66,7 @@ TEST(ScreenPage, ReadsTheStoredChoicesWithoutWritingAnything)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.windows);
         SettingsFolder folder;
-        KelSetting& settings = folder.Load(WithWindows(c.windows));
+        UserSettings& settings = folder.Load(WithWindows(c.windows));
         const std::string before = testsupport::ReadWholeFile(folder.UserFile());
         ScreenPageLogic page(settings, c.monitors);
         const ScreenPageLogic::State state = page.Read();
@@ -83,7 +83,7 @@ TEST(ScreenPage, ReadsTheStoredChoicesWithoutWritingAnything)
 TEST(ScreenPage, MonitorListHasAtLeastOneEntry)
 {
     SettingsFolder folder;
-    KelSetting& settings = folder.Load();
+    UserSettings& settings = folder.Load();
     EXPECT_EQ(ScreenPageLogic(settings, 0).MonitorTexts(), std::vector<std::string>{"1"});
     EXPECT_EQ(ScreenPageLogic(settings, 3).MonitorTexts(), (std::vector<std::string>{"1", "2", "3"}));
 }
@@ -91,7 +91,7 @@ TEST(ScreenPage, MonitorListHasAtLeastOneEntry)
 TEST(ScreenPage, ChoicesWriteTheirKeysAndLeaveTheSizeAlone)
 {
     SettingsFolder folder;
-    KelSetting& settings = folder.Load(WithWindows("Width = 1600, Height = 900, FullScreen = true, "
+    UserSettings& settings = folder.Load(WithWindows("Width = 1600, Height = 900, FullScreen = true, "
                                                    "VirtualFullScreen = true"));
     ScreenPageLogic page(settings, 2);
 
@@ -120,7 +120,7 @@ TEST(ScreenPage, ChoicesWriteTheirKeysAndLeaveTheSizeAlone)
 TEST(VoicePage, MovingAVolumeWritesAllEightVolumeKeys)
 {
     SettingsFolder folder;
-    KelSetting& settings = folder.Load();
+    UserSettings& settings = folder.Load();
     VoicePageLogic page(settings);
     EXPECT_EQ(page.Read().volumes, (VoicePageLogic::Volumes{30, 30, 30, 30}));
 
@@ -144,7 +144,7 @@ TEST(VoicePage, MovingAVolumeWritesAllEightVolumeKeys)
 TEST(VoicePage, SurroundIsWrittenAsBooleanAndNumberAndReadFromTheNumber)
 {
     SettingsFolder folder;
-    KelSetting& settings = folder.Load();
+    UserSettings& settings = folder.Load();
     VoicePageLogic page(settings);
     const struct {
         int index;
@@ -174,7 +174,7 @@ TEST(VoicePage, SurroundIsWrittenAsBooleanAndNumberAndReadFromTheNumber)
 TEST(FeaturePage, DownloadChoiceIsReadUpToThree)
 {
     SettingsFolder folder;
-    KelSetting& settings = folder.Load();
+    UserSettings& settings = folder.Load();
     FeaturePageLogic page(settings);
     for (const auto& [stored, shown] : {std::pair{1, 1}, std::pair{3, 3}, std::pair{7, 3}, std::pair{-2, 0}}) {
         settings.WriteInt(SettingKeys::kDataDownload, stored);
@@ -189,7 +189,7 @@ TEST(FeaturePage, DownloadChoiceIsReadUpToThree)
 TEST(FeaturePage, ExportAndImportReportTheirTexts)
 {
     SettingsFolder folder;
-    KelSetting& settings = folder.Load();
+    UserSettings& settings = folder.Load();
     FeaturePageLogic page(settings);
 
     const FeaturePageLogic::Outcome missing = page.Import();
@@ -207,9 +207,9 @@ TEST(FeaturePage, ExportAndImportReportTheirTexts)
     EXPECT_EQ(settings.ReadInt(SettingKeys::kCopyBgm), 12);
 
     // The export file's name taken by a folder: nothing can be written.
-    std::filesystem::remove(folder.DataFile(KelSetting::kExportFileName));
-    std::filesystem::create_directories(folder.DataFile(KelSetting::kExportFileName) + "#");
-    std::filesystem::create_directories(folder.DataFile(KelSetting::kExportFileName));
+    std::filesystem::remove(folder.DataFile(UserSettings::kExportFileName));
+    std::filesystem::create_directories(folder.DataFile(UserSettings::kExportFileName) + "#");
+    std::filesystem::create_directories(folder.DataFile(UserSettings::kExportFileName));
     const FeaturePageLogic::Outcome failed = page.Export();
     EXPECT_FALSE(failed.succeeded);
     EXPECT_EQ(failed.text, 204);

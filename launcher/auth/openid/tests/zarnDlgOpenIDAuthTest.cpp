@@ -21,7 +21,7 @@
 #include "host/Deployment.h"
 #include "openidwindows/ModalOpenIdBrowser.h"
 #include "openidwindows/zarnDlgOpenIDAuth.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 #include "support/Eventually.h"
 #include "support/AuthService.h"
 #include "support/ChildProcess.h"

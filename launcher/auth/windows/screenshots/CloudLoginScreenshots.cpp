@@ -14,7 +14,7 @@
 #include "auth/OpenIDManager.h"
 #include "authwindows/ZuruzAuthDlg.h"
 #include "gui/ScreenshotMain.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 #include "uilogic/LoginSettingsFile.h"
 
 namespace {

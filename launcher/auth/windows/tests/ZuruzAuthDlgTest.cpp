@@ -35,7 +35,7 @@
 #include "host/Deployment.h"
 #include "host/TextTable.h"
 #include "platform/InstanceLock.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 #include "support/AuthService.h"
 #include "support/RecordingProgram.h"
 #include "support/ScopedCurrentDirectory.h"

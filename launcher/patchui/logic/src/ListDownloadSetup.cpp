@@ -3,7 +3,7 @@
 #include "app/Configuration.h"
 #include "app/LauncherApp.h"
 #include "patchuilogic/PlayerSite.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 
 namespace {
 

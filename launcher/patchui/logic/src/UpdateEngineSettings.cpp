@@ -8,7 +8,7 @@
 #include "app/RegistryValues.h"
 #include "patch/PatchManager.h"
 #include "platform/FileSystem.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 
 namespace {
 

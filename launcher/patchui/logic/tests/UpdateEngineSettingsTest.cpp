@@ -8,7 +8,7 @@
 #include "app/Configuration.h"
 #include "patchuilogic/UpdateEngineSettings.h"
 #include "platform/Registry.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 

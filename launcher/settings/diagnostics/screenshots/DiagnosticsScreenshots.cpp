@@ -2,8 +2,8 @@
 // connection test window in each of its states and the environment report
 // window as PNG files, in Japanese and, with the bundle, in English. Nothing
 // is started.
-#include "diagnosticswindows/ZuruzDialogProxyTest.h"
-#include "diagnosticswindows/zarnDlgDxDiagWait.h"
+#include "diagnosticswindows/ConnectionTestDialog.h"
+#include "diagnosticswindows/EnvironmentReportWaitDialog.h"
 #include "gui/ScreenshotMain.h"
 #include "host/TextTable.h"
 
@@ -26,15 +26,15 @@ void Render(ScreenshotSet& screenshots)
         {"no_network", failed + "(ErrorCode: 12029)"},
     };
 
-    ZuruzDialogProxyTest testing({}, "unused/");
+    ConnectionTestDialog testing({}, "unused/");
     screenshots.Save(testing, "proxy_test_testing");
     for (const auto& outcome : outcomes) {
-        ZuruzDialogProxyTest ended({}, "unused/");
+        ConnectionTestDialog ended({}, "unused/");
         ended.ShowOutcome(outcome.text);
         screenshots.Save(ended, QString("proxy_test_") + outcome.name);
     }
 
-    zarnDlgDxDiagWait waiting("unused/", "unused");
+    EnvironmentReportWaitDialog waiting("unused/", "unused");
     screenshots.Save(waiting, "environment_report_wait");
 }
 

@@ -1,7 +1,7 @@
 #include "diagnosticswindows/SettingsTools.h"
 
-#include "diagnosticswindows/ZuruzDialogProxyTest.h"
-#include "diagnosticswindows/zarnDlgDxDiagWait.h"
+#include "diagnosticswindows/ConnectionTestDialog.h"
+#include "diagnosticswindows/EnvironmentReportWaitDialog.h"
 #include "host/LauncherUi.h"
 #include "host/TableMessage.h"
 #include "platform/Desktop.h"
@@ -14,13 +14,13 @@ constexpr int kNoNetworkSettingsText = 651;
 
 void RunConnectionTest(QWidget* parent)
 {
-    ZuruzDialogProxyTest dialog(parent);
+    ConnectionTestDialog dialog(parent);
     dialog.exec();
 }
 
 void RunEnvironmentReport(QWidget* parent)
 {
-    zarnDlgDxDiagWait dialog(parent);
+    EnvironmentReportWaitDialog dialog(parent);
     dialog.exec();
 }
 

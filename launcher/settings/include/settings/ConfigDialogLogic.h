@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/ConfigDialogWindows.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 #include "settings/RunnerPageLogic.h"
 
 // The decisions of the settings dialog itself: saving, resetting and
@@ -18,7 +18,7 @@ public:
 
     // Remembers the download choice the settings have now. `runner`: the
     // Wine page's choices, or none when the dialog has no such page.
-    ConfigDialogLogic(KelSetting& settings, ConfigDialogWindows& windows, RunnerPageLogic* runner = nullptr);
+    ConfigDialogLogic(UserSettings& settings, ConfigDialogWindows& windows, RunnerPageLogic* runner = nullptr);
 
     // Writes the fixed screen scaling keys, saves and tells the player;
     // Wine choices that would keep the game from starting save nothing.
@@ -36,7 +36,7 @@ private:
 
     bool Modified() const;
 
-    KelSetting& settings_;
+    UserSettings& settings_;
     ConfigDialogWindows& windows_;
     RunnerPageLogic* runner_;
     int downloadChoiceAtOpen_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 
 // What the Feature page of the settings dialog shows and writes: the choice
 // of game data to download, game-pad input in the background, and the
@@ -12,7 +12,7 @@ public:
     static constexpr int kImportedText = 208;
     static constexpr int kImportFailedText = 209;
 
-    explicit FeaturePageLogic(KelSetting& settings) : settings_(settings) {}
+    explicit FeaturePageLogic(UserSettings& settings) : settings_(settings) {}
 
     // The stored choice, 0 to 3 (the list has two entries; a larger value
     // selects none of them).
@@ -32,5 +32,5 @@ public:
     Outcome Import();
 
 private:
-    KelSetting& settings_;
+    UserSettings& settings_;
 };

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 
 // What the Screen page of the settings dialog shows and writes: the window
 // mode, the monitor, the window size out of the size list and the size of
@@ -22,11 +22,11 @@ public:
     };
 
     // `monitorCount` is what the system reports (taken as at least 1).
-    ScreenPageLogic(KelSetting& settings, int monitorCount);
+    ScreenPageLogic(UserSettings& settings, int monitorCount);
 
     // "%d*%d (%d:%d)": the aspect is 4:3 when height / (width / 16) is 12,
     // else 16 to that quotient.
-    static std::string SizeText(KelSetting::WindowSize size);
+    static std::string SizeText(UserSettings::WindowSize size);
     static std::vector<std::string> SizeTexts();
     // "1" to the monitor count.
     std::vector<std::string> MonitorTexts() const;
@@ -42,6 +42,6 @@ public:
     void ChooseInterfaceSize(int index);
 
 private:
-    KelSetting& settings_;
+    UserSettings& settings_;
     int monitorCount_;
 };

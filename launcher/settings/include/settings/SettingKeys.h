@@ -69,7 +69,7 @@ inline constexpr StringKey kLanguage{"Ini.Config.Locale.Language"};
 // 0 none, 1 LINE, 2 Twitter.
 inline constexpr IntKey kOpenIdKind{"Ini.Config.OpenIDKind", 0, 2};
 
-// Login. The password's value lives in the credential store (see KelSetting).
+// Login. The password's value lives in the credential store (see UserSettings).
 inline constexpr StringKey kAccount{"Ini.Login.Account"};
 inline constexpr BoolKey kSaveAccount{"Ini.Login.SaveAccount"};
 inline constexpr StringKey kPassword{"Ini.Login.Password"};

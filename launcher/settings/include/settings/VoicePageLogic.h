@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 
 // What the Voice page of the settings dialog shows and writes: four volumes
 // (music, sound effects, voice, movies), surround sound and the
@@ -23,7 +23,7 @@ public:
         int globalFocus = kOff;
     };
 
-    explicit VoicePageLogic(KelSetting& settings) : settings_(settings) {}
+    explicit VoicePageLogic(UserSettings& settings) : settings_(settings) {}
 
     // The page as the settings have it; reads only.
     State Read();
@@ -35,5 +35,5 @@ public:
     void ChooseGlobalFocus(int index);
 
 private:
-    KelSetting& settings_;
+    UserSettings& settings_;
 };

@@ -9,7 +9,7 @@
 #include "gui/ScreenshotMain.h"
 #include "settingstest/SettingsFolder.h"
 #include "settings/RunnerConfiguration.h"
-#include "settingswindows/CzarnconfigDlg.h"
+#include "settingswindows/SettingsDialog.h"
 #include "support/ScopedEnvironment.h"
 #include "support/WindowsProgramBytes.h"
 
@@ -21,10 +21,10 @@ void Render(ScreenshotSet& screenshots)
         int page;
         const char* name;
     } pages[] = {
-        {CzarnconfigDlg::kScreenPage, "screen"},
-        {CzarnconfigDlg::kVoicePage, "voice"},
-        {CzarnconfigDlg::kFeaturePage, "feature"},
-        {CzarnconfigDlg::kRunnerPage, "wine"},
+        {SettingsDialog::kScreenPage, "screen"},
+        {SettingsDialog::kVoicePage, "voice"},
+        {SettingsDialog::kFeaturePage, "feature"},
+        {SettingsDialog::kRunnerPage, "wine"},
     };
     settingstest::SettingsFolder folder;
     // A Windows game, for the Wine page, with a Wine build of its own so the
@@ -40,10 +40,10 @@ void Render(ScreenshotSet& screenshots)
     runner.launchTemplate = "%command%";
     runner.extraVariables = "DXVK_ASYNC=1\n";
     SaveRunnerSettings(runner);
-    CzarnconfigDlg::Setup setup;
+    SettingsDialog::Setup setup;
     setup.settings = &folder.Load();
     setup.overseas = screenshots.Overseas();
-    CzarnconfigDlg dialog(setup);
+    SettingsDialog dialog(setup);
     dialog.show();
     for (const auto& page : pages) {
         dialog.ShowPage(page.page);

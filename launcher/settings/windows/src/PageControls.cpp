@@ -5,14 +5,14 @@
 
 #include "SettingsTexts.h"
 
-#include "settingswindows/CDialogFrame.h"
+#include "settingswindows/DialogFrame.h"
 #include "toolkit/DialogFonts.h"
 #include "toolkit/SkinnedDialog.h"
 
 void PreparePage(QWidget& page, int templateNumber)
 {
     page.setObjectName(QString::number(templateNumber));
-    page.resize(CDialogFrame::kGeometry.size());
+    page.resize(DialogFrame::kGeometry.size());
     page.setFont(DialogFonts::Font(10));
     QPalette palette = page.palette();
     // Disabled controls keep the style's greyed look.

@@ -6,7 +6,7 @@
 #include "auth/LoginSession.h"
 #include "host/LauncherUi.h"
 #include "platform/InstanceLock.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 #include "uilogic/EditionRules.h"
 #include "uilogic/LauncherMessages.h"
 

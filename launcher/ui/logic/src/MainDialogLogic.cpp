@@ -8,7 +8,7 @@
 #include "app/WebPages.h"
 #include "platform/Desktop.h"
 #include "platform/InstanceLock.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 #include "uilogic/EditionRules.h"
 #include "uilogic/LauncherMessages.h"
 

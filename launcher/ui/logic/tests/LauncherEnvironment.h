@@ -15,7 +15,7 @@
 #include "auth/OpenIDManager.h"
 #include "host/TextTable.h"
 #include "settings/CredentialStore.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 #include "support/NginxServer.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"

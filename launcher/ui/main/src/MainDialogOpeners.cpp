@@ -11,7 +11,7 @@
 #include "patchui/ZuruzDlgDownload.h"
 #include "patchuilogic/ListDownloadModel.h"
 #include "settings/SecretServiceCredentialStore.h"
-#include "settingswindows/CzarnconfigDlg.h"
+#include "settingswindows/SettingsDialog.h"
 
 namespace {
 
@@ -51,13 +51,13 @@ MainDialogOpeners MainDialogOpeners::Standard()
     };
     openers.openIdSelect = [](QWidget* parent) { return zarnDlgOpenIDSelect(parent).exec(); };
     openers.settingsDialog = [](QWidget* parent) {
-        CzarnconfigDlg::Setup setup;
+        SettingsDialog::Setup setup;
         if (const LauncherApp* app = LauncherApp::Current()) {
             setup.overseas = app->Flags().overseas;
             setup.bareMode = app->Flags().bareMode;
         }
         setup.actions = {RunConnectionTest, RunEnvironmentReport, OpenInternetProperties};
-        CzarnconfigDlg dialog(std::move(setup), parent);
+        SettingsDialog dialog(std::move(setup), parent);
         dialog.exec();
         return dialog.ClosedLauncher();
     };

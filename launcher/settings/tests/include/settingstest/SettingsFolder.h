@@ -6,7 +6,7 @@
 
 #include "script/DirectoryContext.h"
 #include "script/Node.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 #include "support/TemporaryDirectory.h"
 
 namespace settingstest {
@@ -39,11 +39,11 @@ public:
     }
 
     // Writes `content` as user.zarn and loads a fresh store from it.
-    KelSetting& Load(const std::string& content = kUserFile)
+    UserSettings& Load(const std::string& content = kUserFile)
     {
         WriteUserFile(content);
         settings.reset();
-        settings = std::make_unique<KelSetting>();
+        settings = std::make_unique<UserSettings>();
         settings->SetDirectories(game, data);
         settings->SetScreenWidthSource([] { return 1600; });
         settings->LoadSettings();
@@ -70,7 +70,7 @@ public:
     testsupport::TemporaryDirectory directory;
     std::string game = directory / "game";
     std::string data = directory / "data";
-    std::unique_ptr<KelSetting> settings;
+    std::unique_ptr<UserSettings> settings;
 };
 
 }  // namespace settingstest

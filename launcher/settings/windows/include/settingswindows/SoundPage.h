@@ -13,13 +13,13 @@ class QSlider;
 // The Voice page of the settings dialog (template 204): four volumes with
 // their values, surround sound, and the global-focus sound (kept hidden).
 // Every change goes to the settings at once.
-class EnvTabVoiceDlg : public QWidget {
+class SoundPage : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int kTemplate = 204;
 
-    EnvTabVoiceDlg(KelSetting& settings, QWidget* parent);
+    SoundPage(UserSettings& settings, QWidget* parent);
 
     // Shows the settings' values again.
     void Refresh();

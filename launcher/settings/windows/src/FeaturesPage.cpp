@@ -1,4 +1,4 @@
-#include "settingswindows/EnvTabFeatureDlg.h"
+#include "settingswindows/FeaturesPage.h"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@
 #include "host/LauncherUi.h"
 #include "host/TableMessage.h"
 
-EnvTabFeatureDlg::EnvTabFeatureDlg(KelSetting& settings, bool overseas, FeaturePageActions actions,
+FeaturesPage::FeaturesPage(UserSettings& settings, bool overseas, FeaturePageActions actions,
                                    std::function<void()> imported, QWidget* parent)
     : QWidget(parent), logic_(settings), actions_(std::move(actions)), imported_(std::move(imported))
 {
@@ -63,7 +63,7 @@ EnvTabFeatureDlg::EnvTabFeatureDlg(KelSetting& settings, bool overseas, FeatureP
     Refresh();
 }
 
-QPushButton* EnvTabFeatureDlg::AddButton(int id, int text, const QRect& rect)
+QPushButton* FeaturesPage::AddButton(int id, int text, const QRect& rect)
 {
     auto* button = PlaceControl<QPushButton>(this, id, rect);
     button->setText(TableText(text));
@@ -72,12 +72,12 @@ QPushButton* EnvTabFeatureDlg::AddButton(int id, int text, const QRect& rect)
     return button;
 }
 
-QPushButton* EnvTabFeatureDlg::Button(int id) const
+QPushButton* FeaturesPage::Button(int id) const
 {
     return findChild<QPushButton*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
-void EnvTabFeatureDlg::Refresh()
+void FeaturesPage::Refresh()
 {
     const int choice = logic_.DownloadChoice();
     // A stored value beyond the list selects nothing.
@@ -87,18 +87,18 @@ void EnvTabFeatureDlg::Refresh()
     rateLimit_->setValue(static_cast<int>(std::min<uint32_t>(LoadDownloadRateLimit(), 1024 * 1024)));
 }
 
-void EnvTabFeatureDlg::RunAction(const std::function<void(QWidget*)>& action)
+void FeaturesPage::RunAction(const std::function<void(QWidget*)>& action)
 {
     if (action)
         action(window());
 }
 
-void EnvTabFeatureDlg::Export()
+void FeaturesPage::Export()
 {
     Ui().ShowWarning(WarningMessage(logic_.Export().text));
 }
 
-void EnvTabFeatureDlg::Import()
+void FeaturesPage::Import()
 {
     const FeaturePageLogic::Outcome outcome = logic_.Import();
     if (outcome.succeeded && imported_)

@@ -1,4 +1,4 @@
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 
 #include <type_traits>
 #include <utility>
@@ -67,7 +67,7 @@ private:
 
 }  // namespace
 
-const std::array<KelSetting::PresetRow, 14> KelSetting::kDrawPresets{{
+const std::array<UserSettings::PresetRow, 14> UserSettings::kDrawPresets{{
     {"ShaderLevel", {0, 1, 1, 1, 1, 2}},
     {"Function.Reflection", {false, true, true, true, true, true}},
     {"Function.Blur", {false, false, true, true, true, true}},
@@ -84,7 +84,7 @@ const std::array<KelSetting::PresetRow, 14> KelSetting::kDrawPresets{{
     {"Display.ShadowQuality", {1, 2, 3, 4, 5, 5}},
 }};
 
-const std::array<KelSetting::PresetExtra, 5> KelSetting::kTopLevelExtras{{
+const std::array<UserSettings::PresetExtra, 5> UserSettings::kTopLevelExtras{{
     {"Function.AmbientOcclusion", true},
     {"Function.Vignetting", false},
     {"Function.EdgeLight", true},
@@ -92,27 +92,27 @@ const std::array<KelSetting::PresetExtra, 5> KelSetting::kTopLevelExtras{{
     {"Function.ColorToneCurve", true},
 }};
 
-KelSetting::KelSetting() : credentials_(std::make_shared<MemoryCredentialStore>()) {}
+UserSettings::UserSettings() : credentials_(std::make_shared<MemoryCredentialStore>()) {}
 
-KelSetting::~KelSetting() = default;
+UserSettings::~UserSettings() = default;
 
-void KelSetting::SetDirectories(std::string launcherDirectory, std::string dataDirectory)
+void UserSettings::SetDirectories(std::string launcherDirectory, std::string dataDirectory)
 {
     launcherDirectory_ = platform::WithTrailingSeparator(std::move(launcherDirectory));
     dataDirectory_ = platform::WithTrailingSeparator(std::move(dataDirectory));
 }
 
-void KelSetting::SetCredentialStore(std::shared_ptr<CredentialStore> store)
+void UserSettings::SetCredentialStore(std::shared_ptr<CredentialStore> store)
 {
     credentials_ = store ? std::move(store) : std::make_shared<MemoryCredentialStore>();
 }
 
-std::string KelSetting::ScriptDirectory() const
+std::string UserSettings::ScriptDirectory() const
 {
     return platform::JoinPath(launcherDirectory_, "data/win32/script/");
 }
 
-void KelSetting::PrepareContext()
+void UserSettings::PrepareContext()
 {
     context_ = DirectoryContext::Create();
     pendingPassword_.reset();
@@ -129,18 +129,18 @@ void KelSetting::PrepareContext()
 // The script layer resolves settings files against the registered start-up
 // information: without a data folder, or while another object's is
 // registered, a file name would land in the working directory.
-bool KelSetting::CanUseDataFolder() const
+bool UserSettings::CanUseDataFolder() const
 {
     return !dataDirectory_.empty() && StartUpInformation::Current() == &startUp_;
 }
 
 // The data folder is created when missing, but not its parents.
-bool KelSetting::DataFolderReachable() const
+bool UserSettings::DataFolderReachable() const
 {
     return platform::DirectoryExists(dataDirectory_) || platform::DirectoryExists(platform::ParentOf(dataDirectory_));
 }
 
-void KelSetting::LoadSettings()
+void UserSettings::LoadSettings()
 {
     PrepareContext();
     if (CanUseDataFolder())
@@ -189,7 +189,7 @@ void KelSetting::LoadSettings()
     modified_ = false;
 }
 
-const char* KelSetting::DefaultFileName() const
+const char* UserSettings::DefaultFileName() const
 {
     if (edition_.steam)
         return "user_default_ttt.zarn";
@@ -200,7 +200,7 @@ const char* KelSetting::DefaultFileName() const
     return "user_default.zarn";
 }
 
-void KelSetting::ResetToDefaults()
+void UserSettings::ResetToDefaults()
 {
     if (!context_)
         PrepareContext();
@@ -247,7 +247,7 @@ void KelSetting::ResetToDefaults()
     modified_ = false;
 }
 
-bool KelSetting::SaveSettings()
+bool UserSettings::SaveSettings()
 {
     modified_ = false;
     if (!context_ || !CanUseDataFolder() || !DataFolderReachable())
@@ -261,18 +261,18 @@ bool KelSetting::SaveSettings()
     return true;
 }
 
-SharedPtr<Node> KelSetting::Find(const std::string& key)
+SharedPtr<Node> UserSettings::Find(const std::string& key)
 {
     return context_ ? context_->Find(key) : SharedPtr<Node>(new Node);
 }
 
-bool KelSetting::ReadBool(const std::string& key)
+bool UserSettings::ReadBool(const std::string& key)
 {
     const SharedPtr<Node> node = Find(key);
     return node->IsBoolean() && node->GetBoolean();
 }
 
-int KelSetting::ReadInt(const std::string& key, int min, int max)
+int UserSettings::ReadInt(const std::string& key, int min, int max)
 {
     const SharedPtr<Node> node = Find(key);
     if (!node->IsNumber())
@@ -281,7 +281,7 @@ int KelSetting::ReadInt(const std::string& key, int min, int max)
     return value < min ? min : value > max ? max : value;
 }
 
-std::optional<std::string> KelSetting::ReadString(const std::string& key)
+std::optional<std::string> UserSettings::ReadString(const std::string& key)
 {
     if (IsPasswordKey(key)) {
         if (pendingPassword_)
@@ -295,7 +295,7 @@ std::optional<std::string> KelSetting::ReadString(const std::string& key)
     return node->GetString();
 }
 
-std::optional<int> KelSetting::ReadShaderLevel()
+std::optional<int> UserSettings::ReadShaderLevel()
 {
     if (Find(kShaderLevel.path)->IsNumber())
         return ReadInt(kShaderLevel);
@@ -305,24 +305,24 @@ std::optional<int> KelSetting::ReadShaderLevel()
     return std::nullopt;
 }
 
-bool KelSetting::HasKey(const std::string& key)
+bool UserSettings::HasKey(const std::string& key)
 {
     return Find(key)->Type() != Mirev::Script::kTypeNil;
 }
 
-void KelSetting::WriteBool(const std::string& key, bool value)
+void UserSettings::WriteBool(const std::string& key, bool value)
 {
     Find(key)->SetBoolean(value);
     modified_ = true;
 }
 
-void KelSetting::WriteInt(const std::string& key, int value)
+void UserSettings::WriteInt(const std::string& key, int value)
 {
     Find(key)->SetInteger(value);
     modified_ = true;
 }
 
-void KelSetting::WriteString(const std::string& key, const std::string& value)
+void UserSettings::WriteString(const std::string& key, const std::string& value)
 {
     if (IsPasswordKey(key)) {
         pendingPassword_ = value;
@@ -333,13 +333,13 @@ void KelSetting::WriteString(const std::string& key, const std::string& value)
     modified_ = true;
 }
 
-bool KelSetting::IsPasswordKey(const std::string& key) const
+bool UserSettings::IsPasswordKey(const std::string& key) const
 {
     return key == kPassword.path;
 }
 
 // An empty password means none is saved.
-void KelSetting::StorePassword(const std::string& secret)
+void UserSettings::StorePassword(const std::string& secret)
 {
     if (secret.empty())
         credentials_->Remove(kPasswordStoreAccount);
@@ -347,7 +347,7 @@ void KelSetting::StorePassword(const std::string& secret)
         credentials_->Save(kPasswordStoreAccount, secret);
 }
 
-void KelSetting::CommitPassword()
+void UserSettings::CommitPassword()
 {
     if (!pendingPassword_)
         return;
@@ -359,7 +359,7 @@ void KelSetting::CommitPassword()
 // store with the next save, and the table keeps an empty string even when the
 // store refuses it: the user types the password again rather than finding it
 // in a text file.
-void KelSetting::MoveClearTextPassword()
+void UserSettings::MoveClearTextPassword()
 {
     const SharedPtr<Node> node = Find(kPassword.path);
     // A number is a password too, as the game's script may have written it.
@@ -372,7 +372,7 @@ void KelSetting::MoveClearTextPassword()
     node->SetString("");
 }
 
-bool KelSetting::ExportSettings()
+bool UserSettings::ExportSettings()
 {
     if (!context_ || !CanUseDataFolder() || !DataFolderReachable() || !Find(kTableName)->IsTable())
         return false;
@@ -397,7 +397,7 @@ bool KelSetting::ExportSettings()
     return written;
 }
 
-bool KelSetting::ImportSettings()
+bool UserSettings::ImportSettings()
 {
     if (!context_)
         PrepareContext();
@@ -424,7 +424,7 @@ bool KelSetting::ImportSettings()
     return result == Mirev::Script::kSucceeded;
 }
 
-void KelSetting::WriteValue(const std::string& key, const PresetValue& value)
+void UserSettings::WriteValue(const std::string& key, const PresetValue& value)
 {
     std::visit(
         [&](const auto& v) {
@@ -439,7 +439,7 @@ void KelSetting::WriteValue(const std::string& key, const PresetValue& value)
         value);
 }
 
-void KelSetting::ApplyDrawPreset(int level)
+void UserSettings::ApplyDrawPreset(int level)
 {
     if (level < 1 || level > 6)
         return;
@@ -452,7 +452,7 @@ void KelSetting::ApplyDrawPreset(int level)
     }
 }
 
-int KelSetting::LanguageIndexOf(std::string_view code)
+int UserSettings::LanguageIndexOf(std::string_view code)
 {
     for (size_t i = 0; i < kLanguageCodes.size(); ++i) {
         if (kLanguageCodes[i] == code)
@@ -461,13 +461,13 @@ int KelSetting::LanguageIndexOf(std::string_view code)
     return 0;
 }
 
-int KelSetting::LanguageIndex()
+int UserSettings::LanguageIndex()
 {
     const auto code = ReadString(kLanguage);
     return code ? LanguageIndexOf(*code) : 0;
 }
 
-bool KelSetting::IsListedSize(WindowSize size)
+bool UserSettings::IsListedSize(WindowSize size)
 {
     for (const WindowSize& listed : kSizeList) {
         if (listed == size)
@@ -476,8 +476,8 @@ bool KelSetting::IsListedSize(WindowSize size)
     return false;
 }
 
-KelSetting& Settings()
+UserSettings& Settings()
 {
-    static KelSetting settings;
+    static UserSettings settings;
     return settings;
 }

@@ -1,4 +1,4 @@
-#include "diagnosticswindows/zarnDlgDxDiagWait.h"
+#include "diagnosticswindows/EnvironmentReportWaitDialog.h"
 
 #include <QVBoxLayout>
 
@@ -23,13 +23,13 @@ QString Text(int number)
 
 }  // namespace
 
-zarnDlgDxDiagWait::zarnDlgDxDiagWait(QWidget* parent)
-    : zarnDlgDxDiagWait(Config().dataDirectory, platform::JoinPath(Config().launcherDirectory, kReportProgram),
+EnvironmentReportWaitDialog::EnvironmentReportWaitDialog(QWidget* parent)
+    : EnvironmentReportWaitDialog(Config().dataDirectory, platform::JoinPath(Config().launcherDirectory, kReportProgram),
                         parent)
 {
 }
 
-zarnDlgDxDiagWait::zarnDlgDxDiagWait(std::string dataDirectory, std::string reportProgram, QWidget* parent)
+EnvironmentReportWaitDialog::EnvironmentReportWaitDialog(std::string dataDirectory, std::string reportProgram, QWidget* parent)
     : QDialog(parent),
       dataDirectory_(std::move(dataDirectory)),
       reportProgram_(std::move(reportProgram)),
@@ -44,10 +44,10 @@ zarnDlgDxDiagWait::zarnDlgDxDiagWait(std::string dataDirectory, std::string repo
     layout->addWidget(&label_);
     setFixedSize(sizeHint());
     timer_.setInterval(kTickMilliseconds);
-    connect(&timer_, &QTimer::timeout, this, &zarnDlgDxDiagWait::OnTimer);
+    connect(&timer_, &QTimer::timeout, this, &EnvironmentReportWaitDialog::OnTimer);
 }
 
-void zarnDlgDxDiagWait::showEvent(QShowEvent* event)
+void EnvironmentReportWaitDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (started_)
@@ -57,7 +57,7 @@ void zarnDlgDxDiagWait::showEvent(QShowEvent* event)
     timer_.start();
 }
 
-void zarnDlgDxDiagWait::OnTimer()
+void EnvironmentReportWaitDialog::OnTimer()
 {
     if (!report_.Poll())
         return;

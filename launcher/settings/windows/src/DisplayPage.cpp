@@ -1,4 +1,4 @@
-#include "settingswindows/EnvTabScreenDlg.h"
+#include "settingswindows/DisplayPage.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -18,7 +18,7 @@ void Fill(QComboBox& list, const std::vector<std::string>& texts)
 
 }  // namespace
 
-EnvTabScreenDlg::EnvTabScreenDlg(KelSetting& settings, int monitorCount, QWidget* parent)
+DisplayPage::DisplayPage(UserSettings& settings, int monitorCount, QWidget* parent)
     : QWidget(parent), logic_(settings, monitorCount)
 {
     PreparePage(*this, kTemplate);
@@ -57,12 +57,12 @@ EnvTabScreenDlg::EnvTabScreenDlg(KelSetting& settings, int monitorCount, QWidget
     Refresh();
 }
 
-QRadioButton* EnvTabScreenDlg::ModeButton(int mode) const
+QRadioButton* DisplayPage::ModeButton(int mode) const
 {
     return mode == ScreenPageLogic::kVirtualFullScreen ? virtualFullScreen_ : windowMode_;
 }
 
-void EnvTabScreenDlg::Refresh()
+void DisplayPage::Refresh()
 {
     const ScreenPageLogic::State state = logic_.Read();
     ModeButton(state.mode)->setChecked(true);
@@ -72,7 +72,7 @@ void EnvTabScreenDlg::Refresh()
     monitors_->setCurrentIndex(state.monitor);
 }
 
-void EnvTabScreenDlg::ChooseMode(int mode)
+void DisplayPage::ChooseMode(int mode)
 {
     logic_.ChooseMode(mode, interfaceSizes_->currentIndex());
     sizes_->setEnabled(ScreenPageLogic::SizeListEnabled(mode));

@@ -5,13 +5,13 @@
 
 // The frame of the settings dialog that holds its pages (template 213):
 // one page shows at a time, at the frame's top left corner.
-class CDialogFrame : public QWidget {
+class DialogFrame : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr QRect kGeometry{460, 100, 752, 504};
 
-    explicit CDialogFrame(QWidget* parent);
+    explicit DialogFrame(QWidget* parent);
 
     // Shows `page` (one of the frame's children) and hides the other pages;
     // nullptr hides them all.

@@ -1,4 +1,4 @@
-#include "diagnosticswindows/ZuruzDialogProxyTest.h"
+#include "diagnosticswindows/ConnectionTestDialog.h"
 
 #include <QPainter>
 
@@ -14,12 +14,12 @@ ConnectionTest::Servers LauncherServers()
 
 }  // namespace
 
-ZuruzDialogProxyTest::ZuruzDialogProxyTest(QWidget* parent)
-    : ZuruzDialogProxyTest(LauncherServers(), Config().dataDirectory, parent)
+ConnectionTestDialog::ConnectionTestDialog(QWidget* parent)
+    : ConnectionTestDialog(LauncherServers(), Config().dataDirectory, parent)
 {
 }
 
-ZuruzDialogProxyTest::ZuruzDialogProxyTest(ConnectionTest::Servers servers, std::string dataDirectory,
+ConnectionTestDialog::ConnectionTestDialog(ConnectionTest::Servers servers, std::string dataDirectory,
                                            QWidget* parent)
     : UpdateDialog(kTemplate, kSkin, parent), ok_(this), close_(this)
 {
@@ -36,28 +36,28 @@ ZuruzDialogProxyTest::ZuruzDialogProxyTest(ConnectionTest::Servers servers, std:
 }
 
 // The test stops before anything of the window goes.
-ZuruzDialogProxyTest::~ZuruzDialogProxyTest()
+ConnectionTestDialog::~ConnectionTestDialog()
 {
     test_.reset();
 }
 
-QRect ZuruzDialogProxyTest::TextArea()
+QRect ConnectionTestDialog::TextArea()
 {
     return Between(30, 40, 489, 109);
 }
 
-void ZuruzDialogProxyTest::OnInitDialog()
+void ConnectionTestDialog::OnInitDialog()
 {
     test_->Start();
 }
 
-void ZuruzDialogProxyTest::OnTestFinished()
+void ConnectionTestDialog::OnTestFinished()
 {
     if (test_)
         ShowOutcome(QString::fromStdString(test_->StatusText()));
 }
 
-void ZuruzDialogProxyTest::ShowOutcome(const QString& text)
+void ConnectionTestDialog::ShowOutcome(const QString& text)
 {
     statusText_ = text;
     finished_ = true;
@@ -65,7 +65,7 @@ void ZuruzDialogProxyTest::ShowOutcome(const QString& text)
     update();
 }
 
-void ZuruzDialogProxyTest::OnClose()
+void ConnectionTestDialog::OnClose()
 {
     if (!finished_)
         return;
@@ -73,7 +73,7 @@ void ZuruzDialogProxyTest::OnClose()
     EndDialog(0);
 }
 
-void ZuruzDialogProxyTest::PaintContent(QPainter& painter)
+void ConnectionTestDialog::PaintContent(QPainter& painter)
 {
     DrawSkinText(painter, TextArea(), statusText_, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap);
 }

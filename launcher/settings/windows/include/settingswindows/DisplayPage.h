@@ -10,14 +10,14 @@ class QRadioButton;
 // The Screen page of the settings dialog (template 202): window mode or
 // virtual full screen, monitor, window size and size of the game's texts.
 // Every choice goes to the settings at once.
-class EnvTabScreenDlg : public QWidget {
+class DisplayPage : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int kTemplate = 202;
 
     // `monitorCount` as the system reports it.
-    EnvTabScreenDlg(KelSetting& settings, int monitorCount, QWidget* parent);
+    DisplayPage(UserSettings& settings, int monitorCount, QWidget* parent);
 
     // Shows the settings' values again.
     void Refresh();

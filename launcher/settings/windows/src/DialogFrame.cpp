@@ -1,12 +1,12 @@
-#include "settingswindows/CDialogFrame.h"
+#include "settingswindows/DialogFrame.h"
 
-CDialogFrame::CDialogFrame(QWidget* parent) : QWidget(parent)
+DialogFrame::DialogFrame(QWidget* parent) : QWidget(parent)
 {
     setObjectName("213");
     setGeometry(kGeometry);
 }
 
-void CDialogFrame::ShowOnly(QWidget* page)
+void DialogFrame::ShowOnly(QWidget* page)
 {
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (child == page) {

@@ -11,7 +11,7 @@
 
 #include "script/DirectoryContext.h"
 #include "script/Node.h"
-#include "settings/KelSetting.h"
+#include "settings/UserSettings.h"
 #include "support/FileSizeLimit.h"
 #include "support/TemporaryDirectory.h"
 
@@ -88,7 +88,7 @@ protected:
     std::string launcher = dir / "game";
     std::string data = dir / "documents/ZARN";
     std::shared_ptr<CredentialStore> store = std::make_shared<MemoryCredentialStore>();
-    std::unique_ptr<KelSetting> settings;
+    std::unique_ptr<UserSettings> settings;
 
     void SetUp() override
     {
@@ -105,12 +105,12 @@ protected:
     void WriteUser(const std::string& content) { dir.WriteFile("documents/ZARN/user.zarn", content); }
     std::string UserPath() const { return data + "/user.zarn"; }
 
-    KelSetting& Make(int screenWidth = 1600, SettingsEdition edition = {})
+    UserSettings& Make(int screenWidth = 1600, SettingsEdition edition = {})
     {
         // One object at a time: the script layer finds the data folder through
         // the start-up information registered last.
         settings.reset();
-        settings = std::make_unique<KelSetting>();
+        settings = std::make_unique<UserSettings>();
         settings->SetDirectories(launcher, data);
         settings->SetEdition(edition);
         settings->SetCredentialStore(store);
@@ -118,7 +118,7 @@ protected:
         return *settings;
     }
 
-    KelSetting& Load(int screenWidth = 1600, SettingsEdition edition = {})
+    UserSettings& Load(int screenWidth = 1600, SettingsEdition edition = {})
     {
         Make(screenWidth, edition).LoadSettings();
         return *settings;
@@ -126,7 +126,7 @@ protected:
 
     std::string Memory(const std::string& path) { return Describe(settings->ScriptContext()->Find(path)); }
 
-    SharedPtr<DirectoryContext> ReadBack(const std::string& file = KelSetting::kSettingsFileName)
+    SharedPtr<DirectoryContext> ReadBack(const std::string& file = UserSettings::kSettingsFileName)
     {
         SharedPtr<DirectoryContext> context = DirectoryContext::Create();
         EXPECT_EQ(context->DoFileAbsolute(data + "/" + file), Script::kSucceeded) << file;
@@ -203,7 +203,7 @@ TEST_F(SettingsStore, ResetKeepsLoginDataAndOpenIdChoiceAndSizesTheWindowForTheS
         WriteUser(kUserFile + "Ini.Windows.Width = 2560\nIni.Windows.Height = 1440\n"
                               "Ini.Login = { Account = 'player', Password = 'hunter2', SaveAccount = true,"
                               " SavePassword = true }\nIni.Config.OpenIDKind = 2\n");
-        KelSetting& s = Load(c.screenWidth);
+        UserSettings& s = Load(c.screenWidth);
         s.WriteInt("Ini.Config.Simple.DrawLevel", 6);
         s.ResetToDefaults();
 
@@ -215,7 +215,7 @@ TEST_F(SettingsStore, ResetKeepsLoginDataAndOpenIdChoiceAndSizesTheWindowForTheS
         EXPECT_EQ(s.ReadInt(SettingKeys::kWindowHeight), c.height);
         EXPECT_EQ(Describe(s.ReadString(SettingKeys::kAccount)), "\"player\"");
         EXPECT_EQ(Describe(s.ReadString(SettingKeys::kPassword)), "\"hunter2\"");
-        EXPECT_EQ(Describe(store->Load(KelSetting::kPasswordStoreAccount)), "\"hunter2\"");
+        EXPECT_EQ(Describe(store->Load(UserSettings::kPasswordStoreAccount)), "\"hunter2\"");
         EXPECT_TRUE(s.ReadBool(SettingKeys::kSaveAccount));
         EXPECT_TRUE(s.ReadBool(SettingKeys::kSavePassword));
         EXPECT_EQ(s.ReadInt(SettingKeys::kOpenIdKind), 2);
@@ -355,7 +355,7 @@ TEST_F(SettingsStore, TypedReadsTakeOnlyTheirOwnTypeAndClampNumbers)
     WriteUser(kUserFile +
               "Ini.Test = { Number = 12.9, Negative = -12.9, Big = 5000, Text = 'text', Numeric = '12',"
               " Yes = true, No = false, One = 1, Table = {} }\n");
-    KelSetting& s = Load();
+    UserSettings& s = Load();
     const struct {
         const char* what;
         std::string actual;
@@ -387,7 +387,7 @@ TEST_F(SettingsStore, TypedReadsTakeOnlyTheirOwnTypeAndClampNumbers)
 
 TEST_F(SettingsStore, ShaderLevelFallsBackToTheOlderBoolean)
 {
-    KelSetting& s = Load();
+    UserSettings& s = Load();
     const struct {
         const char* level;
         const char* quality;
@@ -407,7 +407,7 @@ TEST_F(SettingsStore, ShaderLevelFallsBackToTheOlderBoolean)
 TEST_F(SettingsStore, WritesMarkTheSettingsModifiedUntilSavedOrReloaded)
 {
     WriteUser(kUserFile);
-    KelSetting& s = Load();
+    UserSettings& s = Load();
     EXPECT_FALSE(s.IsModified());
 
     s.WriteInt("Ini.New.Deep.Number", 3);
@@ -433,7 +433,7 @@ TEST_F(SettingsStore, DrawPresetsWriteTheirLevelAndOnlyTheTopLevelWritesTheExtra
 {
     WriteUser(kUserFile + "Ini.Config.Draw = { Function = { AmbientOcclusion = false, Vignetting = true,"
                           " EdgeLight = false, ColorToneCurve = false }, Display = { CameraLight = 7 } }\n");
-    KelSetting& s = Load();
+    UserSettings& s = Load();
     const std::vector<std::pair<std::string, std::string>> untouchedExtras = {
         {"Function.AmbientOcclusion", "false"}, {"Function.Vignetting", "true"}, {"Function.EdgeLight", "false"},
         {"Display.CameraLight", "7"}, {"Function.ColorToneCurve", "false"}};
@@ -513,7 +513,7 @@ TEST_F(SettingsStore, TheEditionPicksItsDefaultFile)
 TEST_F(SettingsStore, ExportLeavesCredentialsOutOfTheFileOnly)
 {
     WriteUser(kUserFile + "Ini.Login = { Account = 'player', SaveAccount = true, SavePassword = true }\n");
-    KelSetting& s = Load();
+    UserSettings& s = Load();
     s.WriteString(SettingKeys::kPassword, "hunter2");
     for (const bool modified : {true, false}) {
         SCOPED_TRACE(modified);
@@ -525,12 +525,12 @@ TEST_F(SettingsStore, ExportLeavesCredentialsOutOfTheFileOnly)
         EXPECT_EQ(Describe(s.ReadString(SettingKeys::kAccount)), "\"player\"");
         EXPECT_EQ(Describe(s.ReadString(SettingKeys::kPassword)), "\"hunter2\"");
 
-        const auto exported = ReadBack(KelSetting::kExportFileName);
+        const auto exported = ReadBack(UserSettings::kExportFileName);
         EXPECT_EQ(Describe(exported->Find("Ini.Login.Account")), "\"\"");
         EXPECT_EQ(Describe(exported->Find("Ini.Login.Password")), "\"\"");
         EXPECT_EQ(Describe(exported->Find("Ini.Login.SaveAccount")), "true");
         EXPECT_EQ(Describe(exported->Find("Ini.Mine")), "true");
-        const std::string text = ReadWholeFile(data + "/" + KelSetting::kExportFileName);
+        const std::string text = ReadWholeFile(data + "/" + UserSettings::kExportFileName);
         EXPECT_EQ(text.find("player"), std::string::npos);
         EXPECT_EQ(text.find("hunter2"), std::string::npos);
         EXPECT_TRUE(fs::is_directory(data + "/log"));
@@ -546,7 +546,7 @@ TEST_F(SettingsStore, ExportLeavesCredentialsOutOfTheFileOnly)
     EXPECT_EQ(Memory("Ini.Added"), "nil");
     EXPECT_EQ(Describe(s.ReadString(SettingKeys::kAccount)), "\"\"");
     EXPECT_EQ(Describe(s.ReadString(SettingKeys::kPassword)), "\"\"");
-    EXPECT_EQ(Describe(store->Load(KelSetting::kPasswordStoreAccount)), "\"hunter2\"") << "not saved yet";
+    EXPECT_EQ(Describe(store->Load(UserSettings::kPasswordStoreAccount)), "\"hunter2\"") << "not saved yet";
 }
 
 // The settings dialog imports into memory; "leave without saving" reloads the
@@ -555,7 +555,7 @@ TEST_F(SettingsStore, ExportLeavesCredentialsOutOfTheFileOnly)
 TEST_F(SettingsStore, AnImportedPasswordReachesTheStoreOnlyWhenSaved)
 {
     WriteUser(kUserFile + "Ini.Login = { Account = 'player', SaveAccount = true, SavePassword = true }\n");
-    KelSetting& s = Load();
+    UserSettings& s = Load();
     s.WriteString(SettingKeys::kPassword, "hunter2");
     ASSERT_TRUE(s.SaveSettings());
     ASSERT_TRUE(s.ExportSettings());
@@ -565,11 +565,11 @@ TEST_F(SettingsStore, AnImportedPasswordReachesTheStoreOnlyWhenSaved)
     s.LoadSettings();
     EXPECT_EQ(Describe(s.ReadString(SettingKeys::kAccount)), "\"player\"");
     EXPECT_EQ(Describe(s.ReadString(SettingKeys::kPassword)), "\"hunter2\"");
-    EXPECT_EQ(Describe(store->Load(KelSetting::kPasswordStoreAccount)), "\"hunter2\"");
+    EXPECT_EQ(Describe(store->Load(UserSettings::kPasswordStoreAccount)), "\"hunter2\"");
 
     ASSERT_TRUE(s.ImportSettings());
     ASSERT_TRUE(s.SaveSettings());
-    EXPECT_EQ(store->Load(KelSetting::kPasswordStoreAccount), std::nullopt);
+    EXPECT_EQ(store->Load(UserSettings::kPasswordStoreAccount), std::nullopt);
     EXPECT_EQ(Describe(Load().ReadString(SettingKeys::kPassword)), "\"\"");
 }
 
@@ -590,23 +590,23 @@ TEST_F(SettingsStore, AnImportReplacesTheSavedPasswordOnlyWhenItSetsOne)
         SCOPED_TRACE(c.content);
         store = std::make_shared<MemoryCredentialStore>();
         WriteUser(kUserFile);
-        KelSetting& s = Load();
+        UserSettings& s = Load();
         s.WriteString(SettingKeys::kPassword, "hunter2");
         ASSERT_TRUE(s.SaveSettings());
-        dir.WriteFile(std::string("documents/ZARN/") + KelSetting::kExportFileName, c.content);
+        dir.WriteFile(std::string("documents/ZARN/") + UserSettings::kExportFileName, c.content);
         EXPECT_TRUE(s.ImportSettings());
         EXPECT_EQ(Describe(s.ReadString(SettingKeys::kPassword)), Describe(c.stored.value_or("")));
         EXPECT_EQ(Memory("Ini.Login.Password"), c.table);
-        EXPECT_EQ(Describe(store->Load(KelSetting::kPasswordStoreAccount)), "\"hunter2\"") << "until saved";
+        EXPECT_EQ(Describe(store->Load(UserSettings::kPasswordStoreAccount)), "\"hunter2\"") << "until saved";
         ASSERT_TRUE(s.SaveSettings());
-        EXPECT_EQ(store->Load(KelSetting::kPasswordStoreAccount), c.stored);
+        EXPECT_EQ(store->Load(UserSettings::kPasswordStoreAccount), c.stored);
     }
 }
 
 TEST_F(SettingsStore, ImportFailsOnAMissingOrBrokenFile)
 {
     WriteUser(kUserFile);
-    KelSetting& s = Load();
+    UserSettings& s = Load();
     const struct {
         const char* what;
         std::optional<std::string> content;
@@ -616,9 +616,9 @@ TEST_F(SettingsStore, ImportFailsOnAMissingOrBrokenFile)
         {"runtime error", "Ini.Windows.Width = 2560\nerror('stop')\n"},
     };
     for (const auto& c : cases) {
-        fs::remove(data + "/" + KelSetting::kExportFileName);
+        fs::remove(data + "/" + UserSettings::kExportFileName);
         if (c.content)
-            dir.WriteFile(std::string("documents/ZARN/") + KelSetting::kExportFileName, *c.content);
+            dir.WriteFile(std::string("documents/ZARN/") + UserSettings::kExportFileName, *c.content);
         EXPECT_FALSE(s.ImportSettings()) << c.what;
     }
 }
@@ -646,7 +646,7 @@ TEST_F(SettingsStore, TheGamesOwnKeysSurviveLoadChangeAndSave)
         "Ini.Game['1'] == 'string key' and Ini.Game[2] == 'number key' and Ini.Game[-1.5] == 'fraction key'",
         "Ini['end'] == 'reserved word'",
     };
-    KelSetting& s = Load();
+    UserSettings& s = Load();
     s.WriteInt(SettingKeys::kWindowWidth, 2560);
     ASSERT_TRUE(s.SaveSettings());
     const auto saved = ReadBack();
@@ -663,7 +663,7 @@ TEST_F(SettingsStore, AFailedSaveLeavesTheOldFileAsItWas)
     for (const Fault fault : {Fault::TemporaryNameTaken, Fault::FileSizeLimit}) {
         SCOPED_TRACE(static_cast<int>(fault));
         WriteUser(kUserFile);
-        KelSetting& s = Load();
+        UserSettings& s = Load();
         const std::string before = ReadWholeFile(UserPath());
         s.WriteInt(SettingKeys::kWindowWidth, 2560);
         {
@@ -704,18 +704,18 @@ TEST_F(SettingsStore, SavingCreatesTheDataFolderButNotItsParents)
 TEST_F(SettingsStore, PasswordsStayInTheCredentialStore)
 {
     WriteUser(kUserFile);
-    KelSetting& s = Load();
+    UserSettings& s = Load();
     s.WriteString(SettingKeys::kPassword, "hunter2");
     EXPECT_TRUE(s.IsModified());
     EXPECT_EQ(Memory("Ini.Login.Password"), "\"\"");
     EXPECT_EQ(Describe(s.ReadString(SettingKeys::kPassword)), "\"hunter2\"");
-    EXPECT_EQ(store->Load(KelSetting::kPasswordStoreAccount), std::nullopt) << "not saved yet";
+    EXPECT_EQ(store->Load(UserSettings::kPasswordStoreAccount), std::nullopt) << "not saved yet";
     ASSERT_TRUE(s.SaveSettings());
-    EXPECT_EQ(Describe(store->Load(KelSetting::kPasswordStoreAccount)), "\"hunter2\"");
+    EXPECT_EQ(Describe(store->Load(UserSettings::kPasswordStoreAccount)), "\"hunter2\"");
     EXPECT_EQ(ReadWholeFile(UserPath()).find("hunter2"), std::string::npos);
 
     // Another launcher run reads it back through the store.
-    KelSetting& next = Load();
+    UserSettings& next = Load();
     EXPECT_EQ(Describe(next.ReadString(SettingKeys::kPassword)), "\"hunter2\"");
     EXPECT_TRUE(next.HasKey(SettingKeys::kPassword.path));
 
@@ -732,7 +732,7 @@ TEST_F(SettingsStore, PasswordsStayInTheCredentialStore)
     EXPECT_EQ(Describe(next.ReadString(SettingKeys::kPassword)), "\"typed\"");
     next.WriteString(SettingKeys::kPassword, "");
     ASSERT_TRUE(next.SaveSettings());
-    EXPECT_EQ(store->Load(KelSetting::kPasswordStoreAccount), std::nullopt);
+    EXPECT_EQ(store->Load(UserSettings::kPasswordStoreAccount), std::nullopt);
     EXPECT_EQ(Describe(next.ReadString(SettingKeys::kPassword)), "\"\"");
 }
 
@@ -750,20 +750,20 @@ TEST_F(SettingsStore, AClearTextPasswordFromAnOlderLauncherLeavesTheFile)
         SCOPED_TRACE(c.what);
         store = c.store;
         WriteUser(kUserFile + "Ini.Login = { Account = 'player', Password = 'hunter2', SavePassword = true }\n");
-        KelSetting& s = Load();
+        UserSettings& s = Load();
         EXPECT_EQ(Describe(s.ReadString(SettingKeys::kPassword)), c.readBack);
         EXPECT_EQ(Memory("Ini.Login.Password"), "\"\"");
         const std::string text = ReadWholeFile(UserPath());
         EXPECT_EQ(text.find("hunter2"), std::string::npos);
         EXPECT_NE(text.find("player"), std::string::npos);
         EXPECT_TRUE(s.ExportSettings());
-        EXPECT_EQ(ReadWholeFile(data + "/" + KelSetting::kExportFileName).find("hunter2"), std::string::npos);
+        EXPECT_EQ(ReadWholeFile(data + "/" + UserSettings::kExportFileName).find("hunter2"), std::string::npos);
     }
 }
 
 TEST_F(SettingsStore, LanguageCodesMatchExactly)
 {
-    KelSetting& s = Load();
+    UserSettings& s = Load();
     const struct {
         const char* value;
         int index;
@@ -797,14 +797,14 @@ TEST_F(SettingsStore, AHostileFileRunsNothingAndAFailedUserFileIsReset)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WriteUser(c.content);
-        KelSetting& s = Load();
+        UserSettings& s = Load();
         EXPECT_FALSE(fs::exists(marker));
         EXPECT_EQ(Memory("Ini.Version"), "70006");
         EXPECT_EQ(ReadBack()->Find("Ini.Version")->GetInteger(), 70006) << "the new file loads";
         const std::string text = ReadWholeFile(UserPath());
         EXPECT_EQ(text.find("touch"), std::string::npos) << text;
 
-        dir.WriteFile(std::string("documents/ZARN/") + KelSetting::kExportFileName, c.content);
+        dir.WriteFile(std::string("documents/ZARN/") + UserSettings::kExportFileName, c.content);
         EXPECT_FALSE(s.ImportSettings());
         EXPECT_FALSE(fs::exists(marker));
         fs::remove(marker);

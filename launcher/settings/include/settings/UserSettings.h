@@ -38,7 +38,7 @@ struct SettingsEdition {
 //
 // One object serves the whole launcher (Settings()); it has no lock, its users
 // all run on the user-interface thread.
-class KelSetting {
+class UserSettings {
 public:
     static constexpr int kCurrentVersion = 70006;
     static constexpr const char* kSettingsFileName = "user.zarn";
@@ -80,10 +80,10 @@ public:
 
     using ScreenWidthSource = Mirev::Algorithm::FxnHolder<int>;
 
-    KelSetting();
-    virtual ~KelSetting();
-    KelSetting(const KelSetting&) = delete;
-    KelSetting& operator=(const KelSetting&) = delete;
+    UserSettings();
+    virtual ~UserSettings();
+    UserSettings(const UserSettings&) = delete;
+    UserSettings& operator=(const UserSettings&) = delete;
 
     // The launcher's directory and the per-user data folder; LoadSettings
     // takes them over into the start-up information.
@@ -187,4 +187,4 @@ private:
 };
 
 // The launcher's one settings object.
-KelSetting& Settings();
+UserSettings& Settings();

@@ -23,11 +23,11 @@
 #include "gui/ModalDriver.h"
 #include "host/TextTable.h"
 #include "settingstest/SettingsFolder.h"
-#include "settingswindows/CzarnconfigDlg.h"
-#include "settingswindows/EnvTabFeatureDlg.h"
+#include "settingswindows/SettingsDialog.h"
+#include "settingswindows/FeaturesPage.h"
 #include "settingswindows/WinePage.h"
-#include "settingswindows/EnvTabScreenDlg.h"
-#include "settingswindows/EnvTabVoiceDlg.h"
+#include "settingswindows/DisplayPage.h"
+#include "settingswindows/SoundPage.h"
 #include "platform/Registry.h"
 #include "settings/RunnerConfiguration.h"
 #include "support/ScopedEnvironment.h"
@@ -56,32 +56,32 @@ protected:
     SettingsFolder folder;
     testsupport::ScopedEnvironment environment;
     testui::RecordingUi ui;
-    std::unique_ptr<CzarnconfigDlg> dialog;
+    std::unique_ptr<SettingsDialog> dialog;
 
     // Loads `userFile`, opens the dialog (shown, not run) and returns it.
-    CzarnconfigDlg& Open(const std::string& userFile = SettingsFolder::kUserFile, CzarnconfigDlg::Setup setup = {})
+    SettingsDialog& Open(const std::string& userFile = SettingsFolder::kUserFile, SettingsDialog::Setup setup = {})
     {
         setup.settings = &folder.Load(userFile);
-        dialog = std::make_unique<CzarnconfigDlg>(std::move(setup));
+        dialog = std::make_unique<SettingsDialog>(std::move(setup));
         dialog->show();
         return *dialog;
     }
 
-    KelSetting& Store() { return *folder.settings; }
-    void Click(CzarnconfigDlg::Control id) { dialog->Button(id)->click(); }
+    UserSettings& Store() { return *folder.settings; }
+    void Click(SettingsDialog::Control id) { dialog->Button(id)->click(); }
     bool Ended() const { return dialog->isHidden(); }
 
     // The music volume as the player moves its track bar.
     void MoveMusicVolume(int value)
     {
-        dialog->ShowPage(CzarnconfigDlg::kVoicePage);
+        dialog->ShowPage(SettingsDialog::kVoicePage);
         dialog->VoicePage()->VolumeBar(0)->setValue(value);
     }
 };
 
-CzarnconfigDlg::Setup Using(KelSetting& settings)
+SettingsDialog::Setup Using(UserSettings& settings)
 {
-    CzarnconfigDlg::Setup setup;
+    SettingsDialog::Setup setup;
     setup.settings = &settings;
     return setup;
 }
@@ -102,26 +102,26 @@ TEST_F(SettingsDialogTest, OpensOverTheMainWindowOnTheScreenPage)
     QWidget main;
     main.setGeometry(150, 120, 1280, 720);
     folder.Load();
-    CzarnconfigDlg over(Using(Store()), &main);
+    SettingsDialog over(Using(Store()), &main);
     EXPECT_EQ(over.geometry(), main.geometry());
-    EXPECT_EQ(over.CurrentPage(), CzarnconfigDlg::kScreenPage);
+    EXPECT_EQ(over.CurrentPage(), SettingsDialog::kScreenPage);
     EXPECT_TRUE(over.ScreenPage()->isVisibleTo(&over));
     EXPECT_FALSE(over.VoicePage()->isVisibleTo(&over));
     EXPECT_FALSE(over.FeaturePage()->isVisibleTo(&over));
     EXPECT_EQ(over.Frame()->geometry(), QRect(460, 100, 752, 504));
     EXPECT_EQ(over.VersionLabel()->text(), "Version 07.00.06");
     const struct {
-        CzarnconfigDlg::Control id;
+        SettingsDialog::Control id;
         QPoint position;
         int bitmap;
     } buttons[] = {
-        {CzarnconfigDlg::kScreenTab, {434, 40}, 156},  // selected
-        {CzarnconfigDlg::kVoiceTab, {599, 40}, 163},
-        {CzarnconfigDlg::kFeatureTab, {764, 40}, 154},
-        {CzarnconfigDlg::kSave, {460, 632}, 142},
-        {CzarnconfigDlg::kInitial, {720, 632}, 139},
-        {CzarnconfigDlg::kBack, {980, 632}, 136},
-        {CzarnconfigDlg::kClose, {1248, 0}, 466},
+        {SettingsDialog::kScreenTab, {434, 40}, 156},  // selected
+        {SettingsDialog::kVoiceTab, {599, 40}, 163},
+        {SettingsDialog::kFeatureTab, {764, 40}, 154},
+        {SettingsDialog::kSave, {460, 632}, 142},
+        {SettingsDialog::kInitial, {720, 632}, 139},
+        {SettingsDialog::kBack, {980, 632}, 136},
+        {SettingsDialog::kClose, {1248, 0}, 466},
     };
     for (const auto& b : buttons) {
         CBitmapButtonEx* button = over.Button(b.id);
@@ -136,20 +136,20 @@ TEST_F(SettingsDialogTest, TabsShowTheirPageWithTheSelectedLook)
 {
     Open();
     const struct {
-        CzarnconfigDlg::Control tab;
+        SettingsDialog::Control tab;
         int page;
         int selected;
     } tabs[] = {
-        {CzarnconfigDlg::kVoiceTab, CzarnconfigDlg::kVoicePage, 162},
-        {CzarnconfigDlg::kFeatureTab, CzarnconfigDlg::kFeaturePage, 153},
-        {CzarnconfigDlg::kScreenTab, CzarnconfigDlg::kScreenPage, 156},
+        {SettingsDialog::kVoiceTab, SettingsDialog::kVoicePage, 162},
+        {SettingsDialog::kFeatureTab, SettingsDialog::kFeaturePage, 153},
+        {SettingsDialog::kScreenTab, SettingsDialog::kScreenPage, 156},
     };
     for (const auto& t : tabs) {
         Click(t.tab);
         EXPECT_EQ(dialog->CurrentPage(), t.page);
-        EXPECT_EQ(dialog->ScreenPage()->isVisible(), t.page == CzarnconfigDlg::kScreenPage);
-        EXPECT_EQ(dialog->VoicePage()->isVisible(), t.page == CzarnconfigDlg::kVoicePage);
-        EXPECT_EQ(dialog->FeaturePage()->isVisible(), t.page == CzarnconfigDlg::kFeaturePage);
+        EXPECT_EQ(dialog->ScreenPage()->isVisible(), t.page == SettingsDialog::kScreenPage);
+        EXPECT_EQ(dialog->VoicePage()->isVisible(), t.page == SettingsDialog::kVoicePage);
+        EXPECT_EQ(dialog->FeaturePage()->isVisible(), t.page == SettingsDialog::kFeaturePage);
         EXPECT_EQ(dialog->Button(t.tab)->ShownBitmap(), t.selected);
         for (const auto& other : tabs) {
             if (other.tab != t.tab) {
@@ -157,7 +157,7 @@ TEST_F(SettingsDialogTest, TabsShowTheirPageWithTheSelectedLook)
             }
         }
     }
-    dialog->ShowPage(CzarnconfigDlg::kNoPage);
+    dialog->ShowPage(SettingsDialog::kNoPage);
     EXPECT_FALSE(dialog->ScreenPage()->isVisible() || dialog->VoicePage()->isVisible() ||
                  dialog->FeaturePage()->isVisible());
 }
@@ -189,7 +189,7 @@ TEST_F(SettingsDialogTest, LeavingAfterAVolumeChangeAsksAndDoesWhatThePlayerChos
             driver.Then(answer);
         for (size_t i = 0; i < c.answers.size(); ++i) {
             EXPECT_FALSE(Ended());
-            Click(CzarnconfigDlg::kBack);
+            Click(SettingsDialog::kBack);
         }
         EXPECT_EQ(driver.Handled(), static_cast<int>(c.answers.size()));
         EXPECT_TRUE(Ended());
@@ -221,16 +221,16 @@ TEST_F(SettingsDialogTest, CloseAndEscapeEndTheLauncherTooBackAndEnterDoNot)
         ModalDriver driver;
         switch (c.way) {
         case Way::Close:
-            Click(CzarnconfigDlg::kClose);
+            Click(SettingsDialog::kClose);
             break;
         case Way::Escape:
             QTest::keyClick(dialog.get(), Qt::Key_Escape);
             break;
         case Way::Back:
-            Click(CzarnconfigDlg::kBack);
+            Click(SettingsDialog::kBack);
             break;
         case Way::Enter:
-            dialog->ShowPage(CzarnconfigDlg::kFeaturePage);
+            dialog->ShowPage(SettingsDialog::kFeaturePage);
             QTest::keyClick(dialog->FeaturePage()->Button(1033), Qt::Key_Return);
             break;
         }
@@ -250,7 +250,7 @@ TEST_F(SettingsDialogTest, CloseAsksLikeBackBeforeEndingTheLauncher)
     MoveMusicVolume(70);
     ModalDriver driver;
     driver.Then(Press(&ZuruzDlgWarningClose::CancelButton));
-    Click(CzarnconfigDlg::kClose);
+    Click(SettingsDialog::kClose);
     EXPECT_FALSE(Ended());
     EXPECT_FALSE(dialog->ClosedLauncher());
     driver.Then(Press(&ZuruzDlgWarningClose::SaveButton));
@@ -273,7 +273,7 @@ TEST_F(SettingsDialogTest, AStoredWidthOutsideTheListSelectsTheFirstSizeWithoutW
     EXPECT_FALSE(Store().IsModified());
     EXPECT_EQ(Store().ReadInt("Ini.Windows.Width", 0, 5000), 1024);
     ModalDriver driver;
-    Click(CzarnconfigDlg::kBack);
+    Click(SettingsDialog::kBack);
     EXPECT_EQ(driver.Handled(), 0);
     EXPECT_EQ(ReadWholeFile(folder.UserFile()), before);
 }
@@ -285,7 +285,7 @@ TEST_F(SettingsDialogTest, LeavingVirtualFullScreenEnablesTheSizeListWithoutChan
                              "        Config = { Simple = { DrawLevel = 4 }, Screen = { InterfaceSize = 3 } },\n"
                              "        Version = 70006 }\n";
     Open(file);
-    EnvTabScreenDlg* page = dialog->ScreenPage();
+    DisplayPage* page = dialog->ScreenPage();
     EXPECT_TRUE(page->ModeButton(ScreenPageLogic::kVirtualFullScreen)->isChecked());
     EXPECT_FALSE(page->SizeList()->isEnabled());
 
@@ -322,10 +322,10 @@ TEST_F(SettingsDialogTest, SavingAChangedDownloadChoiceRemovesTheVersionFile)
         const std::string version = folder.DataFile("version.ver");
         if (c.versionFile)
             folder.directory.WriteFile("data/version.ver", "70006");
-        dialog->ShowPage(CzarnconfigDlg::kFeaturePage);
+        dialog->ShowPage(SettingsDialog::kFeaturePage);
         for (const Qt::Key key : c.keys)
             QTest::keyClick(dialog->FeaturePage()->DownloadList(), key);
-        Click(CzarnconfigDlg::kSave);
+        Click(SettingsDialog::kSave);
         EXPECT_EQ(ui.TextNumbers(), std::vector<int>{205});
         EXPECT_EQ(fs::exists(version), c.versionFile && !c.removed);
         EXPECT_FALSE(Ended());
@@ -337,11 +337,11 @@ TEST_F(SettingsDialogTest, SavingAfterLeavingRemovesTheVersionFileToo)
 {
     Open();
     folder.directory.WriteFile("data/version.ver", "70006");
-    dialog->ShowPage(CzarnconfigDlg::kFeaturePage);
+    dialog->ShowPage(SettingsDialog::kFeaturePage);
     QTest::keyClick(dialog->FeaturePage()->DownloadList(), Qt::Key_Down);
     ModalDriver driver;
     driver.Then(Press(&ZuruzDlgWarningClose::SaveButton));
-    Click(CzarnconfigDlg::kBack);
+    Click(SettingsDialog::kBack);
     EXPECT_TRUE(Ended());
     EXPECT_FALSE(fs::exists(folder.DataFile("version.ver")));
     EXPECT_EQ(folder.OnDisk("Ini.DataDownload"), "1");
@@ -351,7 +351,7 @@ TEST_F(SettingsDialogTest, SaveWritesTheScaleKeysAndAFailedSaveIsNotAskedAgain)
 {
     Open();
     MoveMusicVolume(40);
-    Click(CzarnconfigDlg::kSave);
+    Click(SettingsDialog::kSave);
     EXPECT_EQ(ui.TextNumbers(), std::vector<int>{205});
     for (const auto& [path, value] : {std::pair{"Ini.Config.Screen.MaxScale", "1"},
                                       std::pair{"Ini.Config.Screen.PreferredScale", "1"},
@@ -364,12 +364,12 @@ TEST_F(SettingsDialogTest, SaveWritesTheScaleKeysAndAFailedSaveIsNotAskedAgain)
     MoveMusicVolume(45);
     fs::create_directory(folder.UserFile() + "#");
     ui.Clear();
-    Click(CzarnconfigDlg::kSave);
+    Click(SettingsDialog::kSave);
     EXPECT_EQ(ui.TextNumbers(), std::vector<int>{206});
     EXPECT_EQ(folder.OnDisk("Ini.ConfigR.ConfigId_057"), "40");
     EXPECT_FALSE(Store().IsModified());
     ModalDriver driver;
-    Click(CzarnconfigDlg::kBack);
+    Click(SettingsDialog::kBack);
     EXPECT_EQ(driver.Handled(), 0);
     EXPECT_TRUE(Ended());
 }
@@ -388,7 +388,7 @@ TEST_F(SettingsDialogTest, InitialAsksAndResetsOnlyWhenConfirmed)
             asked = question->Text();
             (confirm ? question->OkButton() : question->CancelButton())->click();
         });
-        Click(CzarnconfigDlg::kInitial);
+        Click(SettingsDialog::kInitial);
         EXPECT_EQ(driver.Handled(), 1);
         EXPECT_EQ(asked.toStdString(), Texts().Text(207));
         // The defaults put music at 50 and save them.
@@ -405,8 +405,8 @@ TEST_F(SettingsDialogTest, InitialAsksAndResetsOnlyWhenConfirmed)
 TEST_F(SettingsDialogTest, ExportAndImportTellTheirOutcomeAndImportRefreshesThePages)
 {
     Open();
-    dialog->ShowPage(CzarnconfigDlg::kFeaturePage);
-    EnvTabFeatureDlg* page = dialog->FeaturePage();
+    dialog->ShowPage(SettingsDialog::kFeaturePage);
+    FeaturesPage* page = dialog->FeaturePage();
     page->Button(1032)->click();
     MoveMusicVolume(90);
     page->Button(1033)->click();
@@ -415,7 +415,7 @@ TEST_F(SettingsDialogTest, ExportAndImportTellTheirOutcomeAndImportRefreshesTheP
     EXPECT_EQ(Store().ReadInt(SettingKeys::kCopyBgm), 30);
 
     // No export file to read; then no place to write one.
-    const std::string exported = folder.DataFile(KelSetting::kExportFileName);
+    const std::string exported = folder.DataFile(UserSettings::kExportFileName);
     fs::remove(exported);
     MoveMusicVolume(90);
     page->Button(1033)->click();
@@ -432,10 +432,10 @@ TEST_F(SettingsDialogTest, FeaturePageRunsTheCallersActionsOverTheDialog)
     auto record = [&runs](std::string name) {
         return [&runs, name](QWidget* parent) { runs.emplace_back(name, parent); };
     };
-    CzarnconfigDlg::Setup setup;
+    SettingsDialog::Setup setup;
     setup.actions = {record("connection"), record("report"), nullptr};
     Open(SettingsFolder::kUserFile, std::move(setup));
-    dialog->ShowPage(CzarnconfigDlg::kFeaturePage);
+    dialog->ShowPage(SettingsDialog::kFeaturePage);
     for (const int id : {1036, 1044, 1061})
         dialog->FeaturePage()->Button(id)->click();
     const std::vector<std::pair<std::string, QWidget*>> expected{{"connection", dialog.get()},
@@ -454,7 +454,7 @@ TEST_F(SettingsDialogTest, EditionDecidesWhatCanBeChanged)
     file.replace(file.find("DataDownload = 0"), 16, "DataDownload = 1");
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.overseas << c.bareMode);
-        CzarnconfigDlg::Setup setup;
+        SettingsDialog::Setup setup;
         setup.overseas = c.overseas;
         setup.bareMode = c.bareMode;
         Open(file, setup);
@@ -462,7 +462,7 @@ TEST_F(SettingsDialogTest, EditionDecidesWhatCanBeChanged)
         EXPECT_EQ(list->count(), 2);
         EXPECT_EQ(list->currentIndex(), 1) << "shown in every edition";
         EXPECT_EQ(list->isEnabled(), !c.overseas);
-        EXPECT_EQ(dialog->Button(CzarnconfigDlg::kFeatureTab)->isEnabled(), !c.bareMode);
+        EXPECT_EQ(dialog->Button(SettingsDialog::kFeatureTab)->isEnabled(), !c.bareMode);
     }
 }
 
@@ -551,7 +551,7 @@ TEST_F(SettingsDialogTest, DraggingMovesTheMainWindowAlong)
     main.setGeometry(100, 100, 1280, 720);
     main.show();
     folder.Load();
-    CzarnconfigDlg over(Using(Store()), &main);
+    SettingsDialog over(Using(Store()), &main);
     over.show();
     const QPoint start = over.pos();
     over.Skin().OnButtonDown({200, 10});
@@ -579,18 +579,18 @@ TEST_F(SettingsDialogTest, WinePageIsOfferedOnlyForAWindowsGame)
             folder.directory.WriteFile("game/zarn.exe", c.game);
         Open();
         EXPECT_EQ(dialog->RunnerPage() != nullptr, c.offered);
-        CBitmapButtonEx* tab = dialog->Button(CzarnconfigDlg::kRunnerTab);
+        CBitmapButtonEx* tab = dialog->Button(SettingsDialog::kRunnerTab);
         ASSERT_EQ(tab != nullptr, c.offered);
         if (!c.offered)
             continue;
         EXPECT_EQ(tab->pos(), QPoint(929, 40));
         EXPECT_EQ(tab->ShownBitmap(), 473);
         tab->click();
-        EXPECT_EQ(dialog->CurrentPage(), CzarnconfigDlg::kRunnerPage);
+        EXPECT_EQ(dialog->CurrentPage(), SettingsDialog::kRunnerPage);
         EXPECT_TRUE(dialog->RunnerPage()->isVisible());
         EXPECT_FALSE(dialog->ScreenPage()->isVisible());
         EXPECT_EQ(tab->ShownBitmap(), 472);
-        Click(CzarnconfigDlg::kScreenTab);
+        Click(SettingsDialog::kScreenTab);
         EXPECT_FALSE(dialog->RunnerPage()->isVisible());
         EXPECT_EQ(tab->ShownBitmap(), 473);
     }
@@ -605,7 +605,7 @@ TEST_F(SettingsDialogTest, WinePageChecksTheChosenFolderAndSavesWithTheDialog)
     Open();
     WinePage* page = dialog->RunnerPage();
     ASSERT_NE(page, nullptr);
-    dialog->ShowPage(CzarnconfigDlg::kRunnerPage);
+    dialog->ShowPage(SettingsDialog::kRunnerPage);
     EXPECT_TRUE(page->Find<QRadioButton>(WinePage::kSystemWine)->isChecked()) << "the default";
     EXPECT_FALSE(page->Find<QLineEdit>(WinePage::kFolder)->isEnabled());
 
@@ -631,11 +631,11 @@ TEST_F(SettingsDialogTest, WinePageChecksTheChosenFolderAndSavesWithTheDialog)
 
     // A launch command the game could not start with is refused at Save.
     QTest::keyClicks(page->Find<QLineEdit>(WinePage::kLaunchCommand), "taskset -c 0-3");
-    Click(CzarnconfigDlg::kSave);
+    Click(SettingsDialog::kSave);
     EXPECT_EQ(ui.TextNumbers(), std::vector<int>{RunnerPageLogic::kInvalidText});
     QTest::keyClicks(page->Find<QLineEdit>(WinePage::kLaunchCommand), " %command%");
     page->Find<QCheckBox>(WinePage::kEsync)->click();
-    Click(CzarnconfigDlg::kSave);
+    Click(SettingsDialog::kSave);
     EXPECT_EQ(ui.TextNumbers(), (std::vector<int>{RunnerPageLogic::kInvalidText, 205}));
     const platform::RunnerSettings stored = LoadRunnerSettings(folder.game, folder.data);
     EXPECT_EQ(stored.kind, platform::RunnerKind::CustomWine);
@@ -647,7 +647,7 @@ TEST_F(SettingsDialogTest, WinePageChecksTheChosenFolderAndSavesWithTheDialog)
     page->Find<QRadioButton>(WinePage::kProton)->click();
     ModalDriver driver;
     driver.Then(Press(&ZuruzDlgWarningClose::DiscardButton));
-    Click(CzarnconfigDlg::kBack);
+    Click(SettingsDialog::kBack);
     EXPECT_EQ(driver.Handled(), 1);
     EXPECT_TRUE(Ended());
     EXPECT_EQ(LoadRunnerSettings(folder.game, folder.data).kind, platform::RunnerKind::CustomWine);

@@ -1,4 +1,4 @@
-#include "settingswindows/CzarnconfigDlg.h"
+#include "settingswindows/SettingsDialog.h"
 
 #include <cstdio>
 
@@ -10,10 +10,10 @@
 #include "SettingsTexts.h"
 #include "host/LauncherUi.h"
 #include "host/TableMessage.h"
-#include "settingswindows/EnvTabFeatureDlg.h"
+#include "settingswindows/FeaturesPage.h"
 #include "settingswindows/WinePage.h"
-#include "settingswindows/EnvTabScreenDlg.h"
-#include "settingswindows/EnvTabVoiceDlg.h"
+#include "settingswindows/DisplayPage.h"
+#include "settingswindows/SoundPage.h"
 #include "toolkit/SkinBitmap.h"
 #include "toolkit/WindowPlacement.h"
 #include "toolkit/ZuruzDlgWarning.h"
@@ -33,7 +33,7 @@ QString VersionText()
 }
 
 // The Wine page's choices, when the game here is a Windows program.
-std::unique_ptr<RunnerPageLogic> RunnerChoices(const CzarnconfigDlg::Setup& setup, const KelSetting& settings)
+std::unique_ptr<RunnerPageLogic> RunnerChoices(const SettingsDialog::Setup& setup, const UserSettings& settings)
 {
     const std::string launcher = setup.launcherDirectory.empty() ? settings.LauncherDirectory() : setup.launcherDirectory;
     const std::string data = setup.dataDirectory.empty() ? settings.DataDirectory() : setup.dataDirectory;
@@ -44,14 +44,14 @@ std::unique_ptr<RunnerPageLogic> RunnerChoices(const CzarnconfigDlg::Setup& setu
 
 }  // namespace
 
-const CzarnconfigDlg::Tab CzarnconfigDlg::kTabs[4] = {
+const SettingsDialog::Tab SettingsDialog::kTabs[4] = {
     {kScreenTab, kScreenPage, 157, 156, 155, 156, {434, 40}},
     {kVoiceTab, kVoicePage, 163, 162, 161, 162, {599, 40}},
     {kFeatureTab, kFeaturePage, 154, 153, 152, 153, {764, 40}},
     {kRunnerTab, kRunnerPage, 473, 472, 471, 472, {929, 40}},
 };
 
-CzarnconfigDlg::CzarnconfigDlg(Setup setup, QWidget* parent)
+SettingsDialog::SettingsDialog(Setup setup, QWidget* parent)
     : SkinnedDialog(kTemplate, parent),
       settings_(setup.settings ? *setup.settings : Settings()),
       runnerLogic_(RunnerChoices(setup, settings_)),
@@ -83,9 +83,9 @@ CzarnconfigDlg::CzarnconfigDlg(Setup setup, QWidget* parent)
     connect(AddButton(kClose, {1248, 0}, 466, 465, 464), &QAbstractButton::clicked, this, [this] { Leave(true); });
 
     const int monitors = static_cast<int>(QGuiApplication::screens().size());
-    screen_ = new EnvTabScreenDlg(settings_, monitors, &frame_);
-    voice_ = new EnvTabVoiceDlg(settings_, &frame_);
-    feature_ = new EnvTabFeatureDlg(settings_, setup.overseas, std::move(setup.actions), [this] { RefreshPages(); },
+    screen_ = new DisplayPage(settings_, monitors, &frame_);
+    voice_ = new SoundPage(settings_, &frame_);
+    feature_ = new FeaturesPage(settings_, setup.overseas, std::move(setup.actions), [this] { RefreshPages(); },
                                     &frame_);
     screen_->installEventFilter(this);
     voice_->installEventFilter(this);
@@ -104,9 +104,9 @@ CzarnconfigDlg::CzarnconfigDlg(Setup setup, QWidget* parent)
     version_.setText(VersionText());
 }
 
-CzarnconfigDlg::~CzarnconfigDlg() = default;
+SettingsDialog::~SettingsDialog() = default;
 
-CBitmapButtonEx* CzarnconfigDlg::AddButton(Control id, QPoint position, int normal, int hover, int pressed)
+CBitmapButtonEx* SettingsDialog::AddButton(Control id, QPoint position, int normal, int hover, int pressed)
 {
     auto* button = new CBitmapButtonEx(this);
     button->setObjectName(QString::number(id));
@@ -116,12 +116,12 @@ CBitmapButtonEx* CzarnconfigDlg::AddButton(Control id, QPoint position, int norm
     return button;
 }
 
-CBitmapButtonEx* CzarnconfigDlg::Button(Control id) const
+CBitmapButtonEx* SettingsDialog::Button(Control id) const
 {
     return findChild<CBitmapButtonEx*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
-void CzarnconfigDlg::ShowPage(int page)
+void SettingsDialog::ShowPage(int page)
 {
     currentPage_ = page;
     QWidget* shown = page == kScreenPage    ? static_cast<QWidget*>(screen_)
@@ -136,7 +136,7 @@ void CzarnconfigDlg::ShowPage(int page)
     }
 }
 
-void CzarnconfigDlg::RefreshPages()
+void SettingsDialog::RefreshPages()
 {
     screen_->Refresh();
     voice_->Refresh();
@@ -145,12 +145,12 @@ void CzarnconfigDlg::RefreshPages()
         runner_->Refresh();
 }
 
-void CzarnconfigDlg::PaintContent(QPainter& painter)
+void SettingsDialog::PaintContent(QPainter& painter)
 {
     painter.drawPixmap(kPagePanelPosition, SkinBitmap(kPagePanel));
 }
 
-void CzarnconfigDlg::keyPressEvent(QKeyEvent* event)
+void SettingsDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
@@ -159,14 +159,14 @@ void CzarnconfigDlg::keyPressEvent(QKeyEvent* event)
     SkinnedDialog::keyPressEvent(event);
 }
 
-void CzarnconfigDlg::moveEvent(QMoveEvent* event)
+void SettingsDialog::moveEvent(QMoveEvent* event)
 {
     SkinnedDialog::moveEvent(event);
     if (Skin().Dragging() && parentWidget())
         parentWidget()->window()->setGeometry(geometry());
 }
 
-bool CzarnconfigDlg::eventFilter(QObject* watched, QEvent* event)
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Enter) {
         activateWindow();
@@ -175,7 +175,7 @@ bool CzarnconfigDlg::eventFilter(QObject* watched, QEvent* event)
     return SkinnedDialog::eventFilter(watched, event);
 }
 
-void CzarnconfigDlg::Leave(bool closeLauncher)
+void SettingsDialog::Leave(bool closeLauncher)
 {
     if (!logic_.Leave()) {
         setFocus();
@@ -185,12 +185,12 @@ void CzarnconfigDlg::Leave(bool closeLauncher)
     EndDialog(closeLauncher ? 1 : 0);
 }
 
-void CzarnconfigDlg::ShowNotice(int textNumber)
+void SettingsDialog::ShowNotice(int textNumber)
 {
     Ui().ShowWarning(WarningMessage(textNumber));
 }
 
-bool CzarnconfigDlg::ConfirmReset()
+bool SettingsDialog::ConfirmReset()
 {
     ZuruzDlgWarning question(kConfirmationStyle, this);
     question.SetText(TableText(kResetQuestionText));
@@ -198,7 +198,7 @@ bool CzarnconfigDlg::ConfirmReset()
     return question.Result() == ZuruzDlgWarning::kResultOk;
 }
 
-int CzarnconfigDlg::AskBeforeLeaving()
+int SettingsDialog::AskBeforeLeaving()
 {
     ZuruzDlgWarningClose question(this);
     question.exec();

@@ -16,7 +16,7 @@ class QSpinBox;
 // settings and the connection test, the choice of game data to download,
 // game-pad input in the background, the export and import of the settings
 // and the environment report.
-class EnvTabFeatureDlg : public QWidget {
+class FeaturesPage : public QWidget {
     Q_OBJECT
 
 public:
@@ -25,7 +25,7 @@ public:
     // `overseas`: the download choice is shown but cannot be changed.
     // `imported` runs after a successful import (the dialog reads its pages
     // again).
-    EnvTabFeatureDlg(KelSetting& settings, bool overseas, FeaturePageActions actions,
+    FeaturesPage(UserSettings& settings, bool overseas, FeaturePageActions actions,
                      std::function<void()> imported, QWidget* parent);
 
     // Shows the settings' values again.

@@ -6,7 +6,7 @@
 
 #include "DiagnosticsEnvironment.h"
 #include "diagnosticswindows/SettingsTools.h"
-#include "diagnosticswindows/zarnDlgDxDiagWait.h"
+#include "diagnosticswindows/EnvironmentReportWaitDialog.h"
 #include "gui/ModalDriver.h"
 #include "host/TextTable.h"
 #include "support/RecordingProgram.h"
@@ -36,7 +36,7 @@ TEST_F(ReportWindow, StartsTheProgramWaitsForTheReportAndTellsWhereItIs)
 
     ModalDriver driver;
     driver.Then([&](QWidget* modal) {
-        auto* window = qobject_cast<zarnDlgDxDiagWait*>(modal);
+        auto* window = qobject_cast<EnvironmentReportWaitDialog*>(modal);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->windowTitle(), Text(502));
         EXPECT_EQ(window->Label().text(), Text(503));
@@ -66,11 +66,11 @@ TEST_F(ReportWindow, AProgramThatDoesNotStartLeavesTheWindowToThePlayer)
     driver.Then([&](QWidget* modal) {
         // Even a report from elsewhere is not announced: nothing was started.
         std::ofstream(data + "zarn_dxdiag.txt") << "not ours";
-        QTest::qWait(3 * zarnDlgDxDiagWait::kTickMilliseconds);
+        QTest::qWait(3 * EnvironmentReportWaitDialog::kTickMilliseconds);
         EXPECT_TRUE(modal->isVisible());
         QTest::keyClick(modal, Qt::Key_Escape);
     });
-    zarnDlgDxDiagWait window;
+    EnvironmentReportWaitDialog window;
     EXPECT_EQ(window.exec(), 0);
     EXPECT_EQ(driver.Handled(), 1);
     EXPECT_TRUE(ui.messages.empty());

@@ -12,7 +12,7 @@
 // The connection test window: downloads the management file once while it
 // is shown and tells the player whether that worked. Its buttons close it
 // only after the test has ended; the keyboard never does.
-class ZuruzDialogProxyTest : public UpdateDialog {
+class ConnectionTestDialog : public UpdateDialog {
     Q_OBJECT
 
 public:
@@ -20,10 +20,10 @@ public:
     static constexpr int kSkin = 198;
 
     // The launcher's management server, patch base and data folder.
-    explicit ZuruzDialogProxyTest(QWidget* parent = nullptr);
-    ZuruzDialogProxyTest(ConnectionTest::Servers servers, std::string dataDirectory, QWidget* parent = nullptr);
+    explicit ConnectionTestDialog(QWidget* parent = nullptr);
+    ConnectionTestDialog(ConnectionTest::Servers servers, std::string dataDirectory, QWidget* parent = nullptr);
     // Stops a test that still runs.
-    ~ZuruzDialogProxyTest() override;
+    ~ConnectionTestDialog() override;
 
     // The end of the test as the player sees it: the text, the OK button's
     // second faces, and buttons that close.

@@ -7,15 +7,15 @@
 
 #include "settings/ConfigDialogLogic.h"
 #include "settings/ConfigDialogWindows.h"
-#include "settingswindows/CDialogFrame.h"
+#include "settingswindows/DialogFrame.h"
 #include "settingswindows/FeaturePageActions.h"
 #include "toolkit/CBitmapButtonEx.h"
 #include "toolkit/SkinnedDialog.h"
 
-class EnvTabFeatureDlg;
+class FeaturesPage;
 class WinePage;
-class EnvTabScreenDlg;
-class EnvTabVoiceDlg;
+class DisplayPage;
+class SoundPage;
 
 // The settings dialog (template 130): laid over the main window at its
 // size, with the Screen, Voice and Feature pages in a frame, and the Wine
@@ -23,7 +23,7 @@ class EnvTabVoiceDlg;
 // memory; Save, or saving when leaving, writes the file (and the Wine
 // choices to the launcher's registry file). × and Escape leave like Back and then close the launcher as well,
 // which the caller learns from ClosedLauncher().
-class CzarnconfigDlg : public SkinnedDialog, private ConfigDialogWindows {
+class SettingsDialog : public SkinnedDialog, private ConfigDialogWindows {
     Q_OBJECT
 
 public:
@@ -56,7 +56,7 @@ public:
     };
 
     struct Setup {
-        KelSetting* settings = nullptr;  // the launcher's Settings() when not given
+        UserSettings* settings = nullptr;  // the launcher's Settings() when not given
         bool overseas = false;           // the download choice cannot be changed
         bool bareMode = false;           // no Feature page
         FeaturePageActions actions;
@@ -65,8 +65,8 @@ public:
         std::string dataDirectory;
     };
 
-    explicit CzarnconfigDlg(Setup setup, QWidget* parent = nullptr);
-    ~CzarnconfigDlg() override;
+    explicit SettingsDialog(Setup setup, QWidget* parent = nullptr);
+    ~SettingsDialog() override;
 
     void ShowPage(int page);
     int CurrentPage() const { return currentPage_; }
@@ -76,10 +76,10 @@ public:
     bool ClosedLauncher() const { return closedLauncher_; }
 
     CBitmapButtonEx* Button(Control id) const;
-    CDialogFrame* Frame() { return &frame_; }
-    EnvTabScreenDlg* ScreenPage() const { return screen_; }
-    EnvTabVoiceDlg* VoicePage() const { return voice_; }
-    EnvTabFeatureDlg* FeaturePage() const { return feature_; }
+    DialogFrame* Frame() { return &frame_; }
+    DisplayPage* ScreenPage() const { return screen_; }
+    SoundPage* VoicePage() const { return voice_; }
+    FeaturesPage* FeaturePage() const { return feature_; }
     // None when the game needs no runner.
     WinePage* RunnerPage() const { return runner_; }
     const QLabel* VersionLabel() const { return &version_; }
@@ -113,13 +113,13 @@ private:
     bool ConfirmReset() override;
     int AskBeforeLeaving() override;
 
-    KelSetting& settings_;
+    UserSettings& settings_;
     std::unique_ptr<RunnerPageLogic> runnerLogic_;
     ConfigDialogLogic logic_;
-    CDialogFrame frame_;
-    EnvTabScreenDlg* screen_;
-    EnvTabVoiceDlg* voice_;
-    EnvTabFeatureDlg* feature_;
+    DialogFrame frame_;
+    DisplayPage* screen_;
+    SoundPage* voice_;
+    FeaturesPage* feature_;
     WinePage* runner_ = nullptr;
     QLabel version_;
     int currentPage_ = kScreenPage;

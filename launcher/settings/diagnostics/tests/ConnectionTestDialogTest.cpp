@@ -5,7 +5,7 @@
 
 #include "DiagnosticsEnvironment.h"
 #include "diagnosticswindows/SettingsTools.h"
-#include "diagnosticswindows/ZuruzDialogProxyTest.h"
+#include "diagnosticswindows/ConnectionTestDialog.h"
 #include "gui/ModalDriver.h"
 #include "host/TextTable.h"
 #include "support/FaultServer.h"
@@ -35,7 +35,7 @@ QString Failure(int code)
 
 // Presses the keys and buttons a player would try; whether the window stays
 // is for the caller to check.
-void TryToClose(ZuruzDialogProxyTest& window)
+void TryToClose(ConnectionTestDialog& window)
 {
     QTest::keyClick(&window, Qt::Key_Return);
     QTest::keyClick(&window, Qt::Key_Escape);
@@ -47,7 +47,7 @@ void TryToClose(ZuruzDialogProxyTest& window)
 
 TEST_F(ProxyTestWindow, Layout)
 {
-    ZuruzDialogProxyTest window;
+    ConnectionTestDialog window;
     EXPECT_EQ(window.size(), SkinBitmap(198).size());
     EXPECT_EQ(window.Skin().DragBandHeight(), 22);
     EXPECT_EQ(window.OkButton()->objectName(), "1030");
@@ -56,7 +56,7 @@ TEST_F(ProxyTestWindow, Layout)
     EXPECT_EQ(window.CloseButton()->objectName(), "1152");
     EXPECT_EQ(window.CloseButton()->pos(), QPoint(488, 0));
     EXPECT_EQ(window.CloseButton()->ShownBitmap(), 445);
-    EXPECT_EQ(ZuruzDialogProxyTest::TextArea(), QRect(QPoint(30, 40), QPoint(488, 108)));
+    EXPECT_EQ(ConnectionTestDialog::TextArea(), QRect(QPoint(30, 40), QPoint(488, 108)));
     EXPECT_EQ(window.StatusText(), Text(111));
     EXPECT_FALSE(window.Finished());
 }
@@ -86,7 +86,7 @@ TEST_F(ProxyTestWindow, EndsWithTheOutcomeAndClosesOnlyThroughItsButtons)
         Config().endpoints.SetManagementBase(c.managementBase);
         ModalDriver driver;
         driver.Then([&](QWidget* modal) {
-            auto* window = qobject_cast<ZuruzDialogProxyTest*>(modal);
+            auto* window = qobject_cast<ConnectionTestDialog*>(modal);
             ASSERT_NE(window, nullptr);
             ASSERT_TRUE(WaitFor([&] { return window->Finished(); }));
             EXPECT_EQ(window->StatusText(), c.text);
@@ -114,7 +114,7 @@ TEST_F(ProxyTestWindow, NothingClosesTheWindowWhileTheTestRuns)
 
     ModalDriver driver;
     driver.Then([&](QWidget* modal) {
-        auto& window = *qobject_cast<ZuruzDialogProxyTest*>(modal);
+        auto& window = *qobject_cast<ConnectionTestDialog*>(modal);
         ASSERT_TRUE(WaitFor([&] { return server.RequestCount("/management_beta.txt") == 1; }));
         TryToClose(window);
         EXPECT_TRUE(window.isVisible());
@@ -128,7 +128,7 @@ TEST_F(ProxyTestWindow, NothingClosesTheWindowWhileTheTestRuns)
         EXPECT_NE(window.StatusText(), Failure(0));
         window.CloseButton()->click();
     });
-    ZuruzDialogProxyTest window;
+    ConnectionTestDialog window;
     EXPECT_EQ(window.exec(), 0);
     EXPECT_EQ(driver.Handled(), 1);
 }
@@ -139,7 +139,7 @@ TEST_F(ProxyTestWindow, ClosingTheLauncherDuringTheTestStopsIt)
     server.SetRoute("/management_beta.txt", {.body = "late", .stallBeforeHeadersMs = 60000});
     Config().endpoints.SetManagementBase(server.BaseUrl());
     {
-        ZuruzDialogProxyTest window;
+        ConnectionTestDialog window;
         window.show();
         ASSERT_TRUE(WaitFor([&] { return server.RequestCount("/management_beta.txt") == 1; }));
     }

@@ -1,4 +1,4 @@
-#include "settingswindows/EnvTabVoiceDlg.h"
+#include "settingswindows/SoundPage.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -41,7 +41,7 @@ std::array<QRadioButton*, 2> RadioPair(QWidget* page, int group, int on, int off
 
 }  // namespace
 
-EnvTabVoiceDlg::EnvTabVoiceDlg(KelSetting& settings, QWidget* parent) : QWidget(parent), logic_(settings)
+SoundPage::SoundPage(UserSettings& settings, QWidget* parent) : QWidget(parent), logic_(settings)
 {
     PreparePage(*this, kTemplate);
 
@@ -70,7 +70,7 @@ EnvTabVoiceDlg::EnvTabVoiceDlg(KelSetting& settings, QWidget* parent) : QWidget(
     Refresh();
 }
 
-void EnvTabVoiceDlg::Refresh()
+void SoundPage::Refresh()
 {
     const VoicePageLogic::State state = logic_.Read();
     for (size_t i = 0; i < bars_.size(); ++i) {
@@ -83,7 +83,7 @@ void EnvTabVoiceDlg::Refresh()
     globalFocus_[static_cast<size_t>(state.globalFocus)]->setChecked(true);
 }
 
-void EnvTabVoiceDlg::OnVolumeMoved()
+void SoundPage::OnVolumeMoved()
 {
     VoicePageLogic::Volumes volumes{};
     for (size_t i = 0; i < bars_.size(); ++i)
@@ -92,7 +92,7 @@ void EnvTabVoiceDlg::OnVolumeMoved()
     ShowVolumes();
 }
 
-void EnvTabVoiceDlg::ShowVolumes()
+void SoundPage::ShowVolumes()
 {
     for (size_t i = 0; i < bars_.size(); ++i)
         labels_[i]->setText(QString::number(bars_[i]->value()));

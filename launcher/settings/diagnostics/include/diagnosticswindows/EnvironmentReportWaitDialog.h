@@ -12,7 +12,7 @@
 // waits for the report file; once it is there, tells the player where and
 // closes. A program that never starts leaves it waiting for the player to
 // close it.
-class zarnDlgDxDiagWait : public QDialog {
+class EnvironmentReportWaitDialog : public QDialog {
     Q_OBJECT
 
 public:
@@ -21,8 +21,8 @@ public:
     static constexpr const char* kReportProgram = "zarnsysreport";
 
     // The report program in the launcher's folder, the report in the data folder.
-    explicit zarnDlgDxDiagWait(QWidget* parent = nullptr);
-    zarnDlgDxDiagWait(std::string dataDirectory, std::string reportProgram, QWidget* parent = nullptr);
+    explicit EnvironmentReportWaitDialog(QWidget* parent = nullptr);
+    EnvironmentReportWaitDialog(std::string dataDirectory, std::string reportProgram, QWidget* parent = nullptr);
 
     const QLabel& Label() const { return label_; }
     const EnvironmentReport& Report() const { return report_; }
