@@ -8,7 +8,7 @@
 #include "app/LauncherApp.h"
 #include "mainwindow/MainWindow.h"
 #include "patchui/ZuruzDlgDownload.h"
-#include "toolkit/CDlgSplash.h"
+#include "toolkit/SplashWindow.h"
 #include "toolkit/SkinBitmap.h"
 
 QtStartupWindows::QtStartupWindows() = default;
@@ -18,8 +18,8 @@ void QtStartupWindows::ShowSplash()
 {
     // The edition's bundle is loaded by now: every window and message box
     // from here on wears its icon, or ours.
-    QApplication::setWindowIcon(SkinIcon(CDlgSplash::kIcon));
-    splash_ = std::make_unique<CDlgSplash>();
+    QApplication::setWindowIcon(SkinIcon(SplashWindow::kIcon));
+    splash_ = std::make_unique<SplashWindow>();
     splash_->show();
 }
 

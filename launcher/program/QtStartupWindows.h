@@ -4,7 +4,7 @@
 
 #include "app/StartupWindows.h"
 
-class CDlgSplash;
+class SplashWindow;
 
 // The windows of start-up: the splash, the launcher's self-update and the
 // main window.
@@ -21,5 +21,5 @@ public:
     int PrimaryScreenWidth() const override;
 
 private:
-    std::unique_ptr<CDlgSplash> splash_;
+    std::unique_ptr<SplashWindow> splash_;
 };

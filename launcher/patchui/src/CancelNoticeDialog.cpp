@@ -7,7 +7,7 @@ namespace {
 constexpr int kTextShift = 16;
 }  // namespace
 
-CancelNoticeDialog::CancelNoticeDialog(int textNumber, QWidget* parent) : ZuruzDlgWarning(0, parent)
+CancelNoticeDialog::CancelNoticeDialog(int textNumber, QWidget* parent) : WarningDialog(0, parent)
 {
     ShowText(textNumber);
     SetTextRect(TextRect().translated(0, kTextShift));
@@ -21,5 +21,5 @@ void CancelNoticeDialog::ShowText(int textNumber)
 void CancelNoticeDialog::keyPressEvent(QKeyEvent* event)
 {
     if (!SwallowedKey(*event))
-        ZuruzDlgWarning::keyPressEvent(event);
+        WarningDialog::keyPressEvent(event);
 }

@@ -19,7 +19,7 @@ QRect UpdateDialog::Between(int left, int top, int right, int bottom)
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
-void UpdateDialog::PlaceButton(CBitmapButtonEx& button, const char* control, QPoint at, int normal, int hover,
+void UpdateDialog::PlaceButton(SkinButton& button, const char* control, QPoint at, int normal, int hover,
                                int pressed, int focus, int disabled)
 {
     button.setObjectName(control);

@@ -9,7 +9,7 @@ zarnDlgOpenIDSelect::zarnDlgOpenIDSelect(QWidget* parent)
     Skin().SetDragBandHeight(kDragBandHeight);
 
     const struct {
-        CBitmapButtonEx& button;
+        SkinButton& button;
         const char* id;
         const char* text;
         QPoint at;

@@ -1,10 +1,10 @@
 #include "authwindows/ConnectingWait.h"
 
-#include "toolkit/CConnectingDlg.h"
+#include "toolkit/ConnectingWindow.h"
 
 void ConnectingWait::Run(QWidget* parent)
 {
-    CConnectingDlg window(parent);
+    ConnectingWindow window(parent);
     window_ = &window;
     window.exec();
     window_ = nullptr;

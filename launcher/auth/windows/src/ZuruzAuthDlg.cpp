@@ -107,7 +107,7 @@ void ZuruzAuthDlg::CreateFields()
 void ZuruzAuthDlg::CreateButtons()
 {
     const struct {
-        CBitmapButtonEx& button;
+        SkinButton& button;
         const char* id;
         QString text;
         QPoint at;

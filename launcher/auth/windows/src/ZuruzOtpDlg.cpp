@@ -45,7 +45,7 @@ ZuruzOtpDlg::ZuruzOtpDlg(const LoginSession& session, const std::string& authBas
     password_.setFont(font);
 
     const struct {
-        CBitmapButtonEx& button;
+        SkinButton& button;
         const char* id;
         QString text;
         QPoint at;

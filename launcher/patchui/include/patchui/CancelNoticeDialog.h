@@ -1,11 +1,11 @@
 #pragma once
 
-#include "toolkit/ZuruzDlgWarning.h"
+#include "toolkit/WarningDialog.h"
 
 // The base of the two cancellation messages: a one-button warning whose text
 // sits 16 pixels lower, that Enter and Escape leave alone, and whose button
 // 1094 and × both run Confirm.
-class CancelNoticeDialog : public ZuruzDlgWarning {
+class CancelNoticeDialog : public WarningDialog {
     Q_OBJECT
 
 public:

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "patchui/UpdateDialog.h"
-#include "toolkit/CBitmapButtonEx.h"
+#include "toolkit/SkinButton.h"
 
 class ThreadDownloadModel;
 
@@ -44,9 +44,9 @@ public:
     // Controls 1082 (bar), 1033 cancel, 1034 web, 1035 focus holder, 1036
     // "playgo" (hidden), 1037 cloud play.
     QProgressBar* ProgressBar() { return &progress_; }
-    CBitmapButtonEx* CancelButton() { return &cancel_; }
-    CBitmapButtonEx* WebButton() { return &web_; }
-    CBitmapButtonEx* CloudButton() { return &cloud_; }
+    SkinButton* CancelButton() { return &cancel_; }
+    SkinButton* WebButton() { return &web_; }
+    SkinButton* CloudButton() { return &cloud_; }
     // The run, once the window has been shown.
     const ThreadDownloadModel* Model() const { return model_.get(); }
 
@@ -61,11 +61,11 @@ private:
     bool fullCheck_ = false;
     std::unique_ptr<ThreadDownloadModel> model_;
     QProgressBar progress_;
-    CBitmapButtonEx cancel_;
-    CBitmapButtonEx web_;
-    CBitmapButtonEx focusHolder_;
-    CBitmapButtonEx playGo_;
-    CBitmapButtonEx cloud_;
+    SkinButton cancel_;
+    SkinButton web_;
+    SkinButton focusHolder_;
+    SkinButton playGo_;
+    SkinButton cloud_;
     QTimer timer_;
     QString caption_;
     QString count_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/CBitmapButtonEx.h"
+#include "toolkit/SkinButton.h"
 #include "toolkit/SkinnedDialog.h"
 
 // The base of the update and list download windows: a skinned dialog moved
@@ -19,7 +19,7 @@ protected:
     static QRect Between(int left, int top, int right, int bottom);
     // Names the button by its control number, gives it its bitmaps (0: none)
     // and puts it at `at`.
-    static void PlaceButton(CBitmapButtonEx& button, const char* control, QPoint at, int normal, int hover,
+    static void PlaceButton(SkinButton& button, const char* control, QPoint at, int normal, int hover,
                             int pressed, int focus = 0, int disabled = 0);
 
     // The count left-aligned in `countArea` and the remaining time

@@ -10,7 +10,7 @@
 #include "foundation/Algorithm/SingletonRemoval.h"
 #include "patchuilogic/ListDownloadSetup.h"
 #include "patchui/UpdateDialog.h"
-#include "toolkit/CBitmapButtonEx.h"
+#include "toolkit/SkinButton.h"
 
 class ListDownloadModel;
 
@@ -47,8 +47,8 @@ public:
     // holder, 1033 web.
     QProgressBar* OverallBar() { return &overall_; }
     QProgressBar* StageBar() { return &stage_; }
-    CBitmapButtonEx* CancelButton() { return &cancel_; }
-    CBitmapButtonEx* WebButton() { return &web_; }
+    SkinButton* CancelButton() { return &cancel_; }
+    SkinButton* WebButton() { return &web_; }
     const ListDownloadModel& Model() const { return *model_; }
 
 protected:
@@ -62,9 +62,9 @@ private:
     std::unique_ptr<ListDownloadModel> model_;
     QProgressBar overall_;
     QProgressBar stage_;
-    CBitmapButtonEx cancel_;
-    CBitmapButtonEx focusHolder_;
-    CBitmapButtonEx web_;
+    SkinButton cancel_;
+    SkinButton focusHolder_;
+    SkinButton web_;
     QTimer timer_;
     QString progressText_;
     QString statusText_;

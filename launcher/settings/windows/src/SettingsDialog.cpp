@@ -16,8 +16,8 @@
 #include "settingswindows/SoundPage.h"
 #include "toolkit/SkinBitmap.h"
 #include "toolkit/WindowPlacement.h"
-#include "toolkit/ZuruzDlgWarning.h"
-#include "toolkit/ZuruzDlgWarningClose.h"
+#include "toolkit/WarningDialog.h"
+#include "toolkit/CloseQuestionDialog.h"
 
 namespace {
 
@@ -106,9 +106,9 @@ SettingsDialog::SettingsDialog(Setup setup, QWidget* parent)
 
 SettingsDialog::~SettingsDialog() = default;
 
-CBitmapButtonEx* SettingsDialog::AddButton(Control id, QPoint position, int normal, int hover, int pressed)
+SkinButton* SettingsDialog::AddButton(Control id, QPoint position, int normal, int hover, int pressed)
 {
-    auto* button = new CBitmapButtonEx(this);
+    auto* button = new SkinButton(this);
     button->setObjectName(QString::number(id));
     button->SetBitmaps(normal, hover, pressed);
     button->resize(button->sizeHint());
@@ -116,9 +116,9 @@ CBitmapButtonEx* SettingsDialog::AddButton(Control id, QPoint position, int norm
     return button;
 }
 
-CBitmapButtonEx* SettingsDialog::Button(Control id) const
+SkinButton* SettingsDialog::Button(Control id) const
 {
-    return findChild<CBitmapButtonEx*>(QString::number(id), Qt::FindDirectChildrenOnly);
+    return findChild<SkinButton*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
 void SettingsDialog::ShowPage(int page)
@@ -131,7 +131,7 @@ void SettingsDialog::ShowPage(int page)
                                             : nullptr;
     frame_.ShowOnly(shown);
     for (const Tab& tab : kTabs) {
-        if (CBitmapButtonEx* button = Button(tab.id))
+        if (SkinButton* button = Button(tab.id))
             button->SetBitmaps(tab.page == page ? tab.selected : tab.normal, tab.hover, tab.pressed);
     }
 }
@@ -192,15 +192,15 @@ void SettingsDialog::ShowNotice(int textNumber)
 
 bool SettingsDialog::ConfirmReset()
 {
-    ZuruzDlgWarning question(kConfirmationStyle, this);
+    WarningDialog question(kConfirmationStyle, this);
     question.SetText(TableText(kResetQuestionText));
     question.exec();
-    return question.Result() == ZuruzDlgWarning::kResultOk;
+    return question.Result() == WarningDialog::kResultOk;
 }
 
 int SettingsDialog::AskBeforeLeaving()
 {
-    ZuruzDlgWarningClose question(this);
+    CloseQuestionDialog question(this);
     question.exec();
     return question.Result();
 }

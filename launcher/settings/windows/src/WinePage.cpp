@@ -16,7 +16,7 @@
 #include "host/LauncherUi.h"
 #include "host/TableMessage.h"
 #include "platform/Desktop.h"
-#include "toolkit/ZuruzDlgWarning.h"
+#include "toolkit/WarningDialog.h"
 
 namespace {
 
@@ -211,10 +211,10 @@ void WinePage::ShowPrefix()
 void WinePage::ResetPrefix()
 {
     const int outcome = logic_.ResetPrefix([this] {
-        ZuruzDlgWarning question(kConfirmationStyle, window());
+        WarningDialog question(kConfirmationStyle, window());
         question.SetText(TableText(RunnerPageLogic::kPrefixResetQuestion));
         question.exec();
-        return question.Result() == ZuruzDlgWarning::kResultOk;
+        return question.Result() == WarningDialog::kResultOk;
     });
     ShowPrefix();
     if (outcome != 0)

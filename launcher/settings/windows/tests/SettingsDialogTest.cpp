@@ -35,8 +35,8 @@
 #include "support/WindowsProgramBytes.h"
 #include "testui/RecordingUi.h"
 #include "toolkit/SkinBitmap.h"
-#include "toolkit/ZuruzDlgWarning.h"
-#include "toolkit/ZuruzDlgWarningClose.h"
+#include "toolkit/WarningDialog.h"
+#include "toolkit/CloseQuestionDialog.h"
 
 using guitest::ModalDriver;
 using settingstest::SettingsFolder;
@@ -86,10 +86,10 @@ SettingsDialog::Setup Using(UserSettings& settings)
     return setup;
 }
 
-ModalDriver::Action Press(CBitmapButtonEx* (ZuruzDlgWarningClose::*button)())
+ModalDriver::Action Press(SkinButton* (CloseQuestionDialog::*button)())
 {
     return [button](QWidget* modal) {
-        auto* question = qobject_cast<ZuruzDlgWarningClose*>(modal);
+        auto* question = qobject_cast<CloseQuestionDialog*>(modal);
         ASSERT_NE(question, nullptr);
         (question->*button)()->click();
     };
@@ -124,7 +124,7 @@ TEST_F(SettingsDialogTest, OpensOverTheMainWindowOnTheScreenPage)
         {SettingsDialog::kClose, {1248, 0}, 466},
     };
     for (const auto& b : buttons) {
-        CBitmapButtonEx* button = over.Button(b.id);
+        SkinButton* button = over.Button(b.id);
         ASSERT_NE(button, nullptr) << b.id;
         EXPECT_EQ(button->pos(), b.position) << b.id;
         EXPECT_EQ(button->ShownBitmap(), b.bitmap) << b.id;
@@ -170,11 +170,11 @@ TEST_F(SettingsDialogTest, LeavingAfterAVolumeChangeAsksAndDoesWhatThePlayerChos
         int musicOnDisk;
         int musicInMemory;
     } cases[] = {
-        {"without saving", {Press(&ZuruzDlgWarningClose::DiscardButton)}, 30, 30},
-        {"saving", {Press(&ZuruzDlgWarningClose::SaveButton)}, 55, 55},
+        {"without saving", {Press(&CloseQuestionDialog::DiscardButton)}, 30, 30},
+        {"saving", {Press(&CloseQuestionDialog::SaveButton)}, 55, 55},
         // Cancel stays; the second Back asks again.
         {"cancel first",
-         {Press(&ZuruzDlgWarningClose::CancelButton), Press(&ZuruzDlgWarningClose::DiscardButton)},
+         {Press(&CloseQuestionDialog::CancelButton), Press(&CloseQuestionDialog::DiscardButton)},
          30,
          30},
     };
@@ -249,11 +249,11 @@ TEST_F(SettingsDialogTest, CloseAsksLikeBackBeforeEndingTheLauncher)
     Open();
     MoveMusicVolume(70);
     ModalDriver driver;
-    driver.Then(Press(&ZuruzDlgWarningClose::CancelButton));
+    driver.Then(Press(&CloseQuestionDialog::CancelButton));
     Click(SettingsDialog::kClose);
     EXPECT_FALSE(Ended());
     EXPECT_FALSE(dialog->ClosedLauncher());
-    driver.Then(Press(&ZuruzDlgWarningClose::SaveButton));
+    driver.Then(Press(&CloseQuestionDialog::SaveButton));
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     EXPECT_EQ(driver.Handled(), 2);
     EXPECT_TRUE(Ended());
@@ -340,7 +340,7 @@ TEST_F(SettingsDialogTest, SavingAfterLeavingRemovesTheVersionFileToo)
     dialog->ShowPage(SettingsDialog::kFeaturePage);
     QTest::keyClick(dialog->FeaturePage()->DownloadList(), Qt::Key_Down);
     ModalDriver driver;
-    driver.Then(Press(&ZuruzDlgWarningClose::SaveButton));
+    driver.Then(Press(&CloseQuestionDialog::SaveButton));
     Click(SettingsDialog::kBack);
     EXPECT_TRUE(Ended());
     EXPECT_FALSE(fs::exists(folder.DataFile("version.ver")));
@@ -383,7 +383,7 @@ TEST_F(SettingsDialogTest, InitialAsksAndResetsOnlyWhenConfirmed)
         ModalDriver driver;
         QString asked;
         driver.Then([&](QWidget* modal) {
-            auto* question = qobject_cast<ZuruzDlgWarning*>(modal);
+            auto* question = qobject_cast<WarningDialog*>(modal);
             ASSERT_NE(question, nullptr);
             asked = question->Text();
             (confirm ? question->OkButton() : question->CancelButton())->click();
@@ -579,7 +579,7 @@ TEST_F(SettingsDialogTest, WinePageIsOfferedOnlyForAWindowsGame)
             folder.directory.WriteFile("game/zarn.exe", c.game);
         Open();
         EXPECT_EQ(dialog->RunnerPage() != nullptr, c.offered);
-        CBitmapButtonEx* tab = dialog->Button(SettingsDialog::kRunnerTab);
+        SkinButton* tab = dialog->Button(SettingsDialog::kRunnerTab);
         ASSERT_EQ(tab != nullptr, c.offered);
         if (!c.offered)
             continue;
@@ -646,7 +646,7 @@ TEST_F(SettingsDialogTest, WinePageChecksTheChosenFolderAndSavesWithTheDialog)
     // A change on this page alone is asked about when leaving.
     page->Find<QRadioButton>(WinePage::kProton)->click();
     ModalDriver driver;
-    driver.Then(Press(&ZuruzDlgWarningClose::DiscardButton));
+    driver.Then(Press(&CloseQuestionDialog::DiscardButton));
     Click(SettingsDialog::kBack);
     EXPECT_EQ(driver.Handled(), 1);
     EXPECT_TRUE(Ended());
@@ -674,7 +674,7 @@ TEST_F(SettingsDialogTest, WinePageOpensAndResetsThePrefixAfterAsking)
         ModalDriver driver;
         QString asked;
         driver.Then([&](QWidget* modal) {
-            auto* question = qobject_cast<ZuruzDlgWarning*>(modal);
+            auto* question = qobject_cast<WarningDialog*>(modal);
             ASSERT_NE(question, nullptr);
             asked = question->Text();
             (confirm ? question->OkButton() : question->CancelButton())->click();

@@ -16,8 +16,8 @@
 #include "host/TextTable.h"
 #include "platform/SystemCheck.h"
 #include "settings/SecretServiceCredentialStore.h"
-#include "toolkit/CBitmapButtonEx.h"
-#include "toolkit/CConnectingDlg.h"
+#include "toolkit/SkinButton.h"
+#include "toolkit/ConnectingWindow.h"
 #include "toolkit/SkinBitmap.h"
 #include "toolkit/WindowPlacement.h"
 #include "webview/LauncherWebView.h"
@@ -81,7 +81,7 @@ void MainWindow::Run(LauncherApp& app)
 void MainWindow::CreateControls(bool overseas)
 {
     for (const Layout::BitmapButton& layout : Layout::kBitmapButtons) {
-        auto* button = new CBitmapButtonEx(this);
+        auto* button = new SkinButton(this);
         button->setObjectName(ObjectName(layout.id));
         button->setText(QString::fromUtf8(layout.text));
         button->SetBitmaps(layout.normal, layout.hover, layout.pressed, layout.focus, layout.disabled);
@@ -388,7 +388,7 @@ void MainWindow::CloseDialog()
 
 void MainWindow::RunConnectingDialog()
 {
-    CConnectingDlg dialog(this);
+    ConnectingWindow dialog(this);
     connecting_ = &dialog;
     dialog.exec();
     connecting_ = nullptr;

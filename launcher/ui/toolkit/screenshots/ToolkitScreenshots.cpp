@@ -3,11 +3,11 @@
 // the bundle, in English, to be looked at.
 #include "gui/ScreenshotMain.h"
 #include "host/TextTable.h"
-#include "toolkit/CConnectingDlg.h"
-#include "toolkit/CDlgSplash.h"
+#include "toolkit/ConnectingWindow.h"
+#include "toolkit/SplashWindow.h"
 #include "toolkit/PrefixProgressWindow.h"
-#include "toolkit/ZuruzDlgWarning.h"
-#include "toolkit/ZuruzDlgWarningClose.h"
+#include "toolkit/WarningDialog.h"
+#include "toolkit/CloseQuestionDialog.h"
 
 namespace {
 
@@ -32,16 +32,16 @@ void Render(ScreenshotSet& screenshots)
         QString text;
     } warnings[] = {{0, Text(210)}, {1, registration}, {2, Text(207)}, {3, Text(119)}};
     for (const auto& warning : warnings) {
-        ZuruzDlgWarning dialog(warning.style);
+        WarningDialog dialog(warning.style);
         dialog.SetText(warning.text);
         screenshots.Save(dialog, QString("warning_style%1").arg(warning.style));
     }
 
-    ZuruzDlgWarningClose closing;
+    CloseQuestionDialog closing;
     screenshots.Save(closing, "warning_close");
-    CDlgSplash splash;
+    SplashWindow splash;
     screenshots.Save(splash, "splash");
-    CConnectingDlg connecting;
+    ConnectingWindow connecting;
     screenshots.Save(connecting, "connecting");
     PrefixProgressWindow prefix;
     screenshots.Save(prefix, "prefix_progress");

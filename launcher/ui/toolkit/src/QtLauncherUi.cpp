@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QThread>
 
-#include "toolkit/ZuruzDlgWarning.h"
+#include "toolkit/WarningDialog.h"
 
 namespace {
 
@@ -54,11 +54,11 @@ bool RunMessageBox(const Message& message, QMessageBox::StandardButtons buttons)
 
 bool RunWarning(const Message& message, int style)
 {
-    ZuruzDlgWarning warning(style, Owner());
+    WarningDialog warning(style, Owner());
     warning.setWindowTitle(QString::fromStdString(message.caption));
     warning.SetText(QString::fromStdString(message.text));
     warning.exec();
-    return warning.Result() == ZuruzDlgWarning::kResultOk;
+    return warning.Result() == WarningDialog::kResultOk;
 }
 
 }  // namespace

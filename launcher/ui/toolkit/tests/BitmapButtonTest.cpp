@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 
-#include "toolkit/CBitmapButtonEx.h"
+#include "toolkit/SkinButton.h"
 #include "toolkit/SkinBitmap.h"
 
 namespace {
@@ -16,13 +16,13 @@ constexpr int kPressed = 295;
 constexpr int kFocus = 296;
 constexpr int kDisabled = 178;
 
-void Hover(CBitmapButtonEx& button)
+void Hover(SkinButton& button)
 {
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button.mapToGlobal(QPointF(2, 2)));
     QApplication::sendEvent(&button, &enter);
 }
 
-void Leave(CBitmapButtonEx& button)
+void Leave(SkinButton& button)
 {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&button, &leave);
@@ -30,15 +30,15 @@ void Leave(CBitmapButtonEx& button)
 
 }  // namespace
 
-TEST(CBitmapButtonEx, TakesTheSizeOfItsHoverBitmap)
+TEST(SkinButton, TakesTheSizeOfItsHoverBitmap)
 {
-    CBitmapButtonEx button;
+    SkinButton button;
     ASSERT_TRUE(button.SetBitmaps(kNormal, kHover, kPressed, 0, kDisabled));
     EXPECT_EQ(button.size(), SkinBitmap(kHover).size());
     EXPECT_EQ(QSize(button.Width(), button.Height()), SkinBitmap(kHover).size());
 }
 
-TEST(CBitmapButtonEx, FailsWhenABitmapItAsksForIsMissing)
+TEST(SkinButton, FailsWhenABitmapItAsksForIsMissing)
 {
     const struct {
         int normal, hover, pressed, focus, disabled;
@@ -47,48 +47,48 @@ TEST(CBitmapButtonEx, FailsWhenABitmapItAsksForIsMissing)
         {1, kHover, kPressed, 0, 0},  {kNormal, kHover, kPressed, 1, 0}, {kNormal, kHover, kPressed, 0, 1},
     };
     for (const auto& test : cases) {
-        CBitmapButtonEx button;
+        SkinButton button;
         EXPECT_FALSE(button.SetBitmaps(test.normal, test.hover, test.pressed, test.focus, test.disabled));
     }
     // What did load is still shown.
-    CBitmapButtonEx button;
+    SkinButton button;
     button.SetBitmaps(kNormal, kHover, kPressed, 0, 1);
     EXPECT_EQ(button.ShownBitmap(), kNormal);
     EXPECT_EQ(button.size(), SkinBitmap(kHover).size());
 }
 
-TEST(CBitmapButtonEx, ShowsTheBitmapOfItsState)
+TEST(SkinButton, ShowsTheBitmapOfItsState)
 {
     struct Case {
         const char* name;
         int disabledBitmap;
-        std::function<void(CBitmapButtonEx&)> arrange;
+        std::function<void(SkinButton&)> arrange;
         int shown;
     };
     const Case cases[] = {
-        {"idle", kDisabled, [](CBitmapButtonEx&) {}, kNormal},
-        {"hovered", kDisabled, [](CBitmapButtonEx& b) { Hover(b); }, kHover},
-        {"left again", kDisabled, [](CBitmapButtonEx& b) { Hover(b); Leave(b); }, kNormal},
-        {"pressed", kDisabled, [](CBitmapButtonEx& b) { b.setDown(true); }, kPressed},
-        {"pressed under the mouse", kDisabled, [](CBitmapButtonEx& b) { Hover(b); b.setDown(true); }, kPressed},
-        {"disabled", kDisabled, [](CBitmapButtonEx& b) { b.setEnabled(false); }, kDisabled},
-        {"disabled under the mouse", kDisabled, [](CBitmapButtonEx& b) { Hover(b); b.setEnabled(false); }, kDisabled},
-        {"disabled without a disabled bitmap", 0, [](CBitmapButtonEx& b) { b.setEnabled(false); }, kNormal},
+        {"idle", kDisabled, [](SkinButton&) {}, kNormal},
+        {"hovered", kDisabled, [](SkinButton& b) { Hover(b); }, kHover},
+        {"left again", kDisabled, [](SkinButton& b) { Hover(b); Leave(b); }, kNormal},
+        {"pressed", kDisabled, [](SkinButton& b) { b.setDown(true); }, kPressed},
+        {"pressed under the mouse", kDisabled, [](SkinButton& b) { Hover(b); b.setDown(true); }, kPressed},
+        {"disabled", kDisabled, [](SkinButton& b) { b.setEnabled(false); }, kDisabled},
+        {"disabled under the mouse", kDisabled, [](SkinButton& b) { Hover(b); b.setEnabled(false); }, kDisabled},
+        {"disabled without a disabled bitmap", 0, [](SkinButton& b) { b.setEnabled(false); }, kNormal},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        CBitmapButtonEx button;
+        SkinButton button;
         ASSERT_TRUE(button.SetBitmaps(kNormal, kHover, kPressed, 0, test.disabledBitmap));
         test.arrange(button);
         EXPECT_EQ(button.ShownBitmap(), test.shown);
     }
 }
 
-TEST(CBitmapButtonEx, DisabledWithoutADisabledBitmapItDrawsItsNormalFace)
+TEST(SkinButton, DisabledWithoutADisabledBitmapItDrawsItsNormalFace)
 {
-    CBitmapButtonEx plain;
-    CBitmapButtonEx withoutDisabled;
-    CBitmapButtonEx withDisabled;
+    SkinButton plain;
+    SkinButton withoutDisabled;
+    SkinButton withDisabled;
     plain.SetBitmaps(kNormal, kHover, kPressed);
     withoutDisabled.SetBitmaps(kNormal, kHover, kPressed);
     withDisabled.SetBitmaps(kNormal, kHover, kPressed, 0, kDisabled);
@@ -100,11 +100,11 @@ TEST(CBitmapButtonEx, DisabledWithoutADisabledBitmapItDrawsItsNormalFace)
     EXPECT_NE(withDisabled.grab().toImage(), normal);
 }
 
-TEST(CBitmapButtonEx, TheFocusBitmapShowsOnlyWhenTheButtonHasTheFocus)
+TEST(SkinButton, TheFocusBitmapShowsOnlyWhenTheButtonHasTheFocus)
 {
     QWidget window;
-    CBitmapButtonEx withFocusBitmap(&window);
-    CBitmapButtonEx without(&window);
+    SkinButton withFocusBitmap(&window);
+    SkinButton without(&window);
     withFocusBitmap.SetBitmaps(kNormal, kHover, kPressed, kFocus);
     without.SetBitmaps(kNormal, kHover, kPressed);
     window.show();

@@ -12,7 +12,7 @@
 #include "gui/ModalDriver.h"
 #include "toolkit/QtLauncherUi.h"
 #include "toolkit/QtTranslations.h"
-#include "toolkit/ZuruzDlgWarning.h"
+#include "toolkit/WarningDialog.h"
 
 using guitest::ModalDriver;
 
@@ -66,9 +66,9 @@ TEST(QtLauncherUi, EachKindGoesToItsWindowAndBringsBackTheAnswer)
     using Press = std::function<void(QWidget*)>;
     const auto yes = [](QWidget* m) { qobject_cast<QMessageBox*>(m)->button(QMessageBox::Yes)->click(); };
     const auto no = [](QWidget* m) { qobject_cast<QMessageBox*>(m)->button(QMessageBox::No)->click(); };
-    const auto ok = [](QWidget* m) { qobject_cast<ZuruzDlgWarning*>(m)->OkButton()->click(); };
-    const auto cancel = [](QWidget* m) { qobject_cast<ZuruzDlgWarning*>(m)->CancelButton()->click(); };
-    const auto close = [](QWidget* m) { qobject_cast<ZuruzDlgWarning*>(m)->CloseButton()->click(); };
+    const auto ok = [](QWidget* m) { qobject_cast<WarningDialog*>(m)->OkButton()->click(); };
+    const auto cancel = [](QWidget* m) { qobject_cast<WarningDialog*>(m)->CancelButton()->click(); };
+    const auto close = [](QWidget* m) { qobject_cast<WarningDialog*>(m)->CloseButton()->click(); };
     const struct {
         const char* name;
         std::function<bool(LauncherUi&)> show;
@@ -100,7 +100,7 @@ TEST(QtLauncherUi, EachKindGoesToItsWindowAndBringsBackTheAnswer)
                 ASSERT_NE(box, nullptr);
                 EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
             } else {
-                auto* warning = qobject_cast<ZuruzDlgWarning*>(modal);
+                auto* warning = qobject_cast<WarningDialog*>(modal);
                 ASSERT_NE(warning, nullptr);
                 EXPECT_EQ(warning->Style(), test.style);
                 EXPECT_EQ(warning->Text(), QString("zarn.exeは既に起動しています。"));
@@ -118,7 +118,7 @@ TEST(QtLauncherUi, AQuestionFromAnotherThreadIsAskedOnTheWindowThread)
     ModalDriver driver;
     driver.Then([](QWidget* modal) {
         EXPECT_EQ(modal->thread(), QApplication::instance()->thread());
-        qobject_cast<ZuruzDlgWarning*>(modal)->OkButton()->click();
+        qobject_cast<WarningDialog*>(modal)->OkButton()->click();
     });
 
     QEventLoop loop;

@@ -6,15 +6,15 @@
 
 #include "gui/ModalDriver.h"
 #include "host/TextTable.h"
-#include "toolkit/CConnectingDlg.h"
-#include "toolkit/CDlgSplash.h"
+#include "toolkit/ConnectingWindow.h"
+#include "toolkit/SplashWindow.h"
 #include "toolkit/SkinBitmap.h"
 
 using guitest::ModalDriver;
 
-TEST(CDlgSplash, IsAModelessWindowTheSizeOfItsBackground)
+TEST(SplashWindow, IsAModelessWindowTheSizeOfItsBackground)
 {
-    CDlgSplash splash;
+    SplashWindow splash;
     splash.show();
     EXPECT_TRUE(splash.isVisible());
     EXPECT_FALSE(splash.isModal());
@@ -25,9 +25,9 @@ TEST(CDlgSplash, IsAModelessWindowTheSizeOfItsBackground)
     EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
 }
 
-TEST(CConnectingDlg, StaysUntilTheAnswerHasArrivedThenClosesItself)
+TEST(ConnectingWindow, StaysUntilTheAnswerHasArrivedThenClosesItself)
 {
-    CConnectingDlg dialog;
+    ConnectingWindow dialog;
     ModalDriver driver;
     driver.Then([&](QWidget* modal) {
         EXPECT_EQ(modal, &dialog);
@@ -44,11 +44,11 @@ TEST(CConnectingDlg, StaysUntilTheAnswerHasArrivedThenClosesItself)
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST(CConnectingDlg, AnAnswerBeforeItIsShownClosesItOnTheFirstTick)
+TEST(ConnectingWindow, AnAnswerBeforeItIsShownClosesItOnTheFirstTick)
 {
-    CConnectingDlg dialog;
+    ConnectingWindow dialog;
     dialog.SetAnswerArrived();
     dialog.exec();
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(CConnectingDlg::Text(), QString("通信中…"));
+    EXPECT_EQ(ConnectingWindow::Text(), QString("通信中…"));
 }

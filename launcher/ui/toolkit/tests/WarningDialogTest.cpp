@@ -9,8 +9,8 @@
 #include "gui/ModalDriver.h"
 #include "host/TextTable.h"
 #include "toolkit/SkinBitmap.h"
-#include "toolkit/ZuruzDlgWarning.h"
-#include "toolkit/ZuruzDlgWarningClose.h"
+#include "toolkit/WarningDialog.h"
+#include "toolkit/CloseQuestionDialog.h"
 
 using guitest::ModalDriver;
 
@@ -43,7 +43,7 @@ const QRect kTextRect(30, 40, 459, 69);
 
 }  // namespace
 
-TEST(ZuruzDlgWarning, EachStyleHasItsButtonsInPlace)
+TEST(WarningDialog, EachStyleHasItsButtonsInPlace)
 {
     const struct {
         int style;
@@ -60,7 +60,7 @@ TEST(ZuruzDlgWarning, EachStyleHasItsButtonsInPlace)
     };
     for (const auto& test : styles) {
         SCOPED_TRACE(test.style);
-        ZuruzDlgWarning dialog(test.style);
+        WarningDialog dialog(test.style);
         dialog.show();
         EXPECT_EQ(dialog.size(), SkinBitmap(198).size());
         EXPECT_EQ(dialog.Skin().DragBandHeight(), 174);
@@ -77,7 +77,7 @@ TEST(ZuruzDlgWarning, EachStyleHasItsButtonsInPlace)
 
         // Every button lies inside the window, clear of the text and of each other.
         std::vector<QRect> taken = {kTextRect};
-        for (CBitmapButtonEx* button : {dialog.OkButton(), dialog.CancelButton(), dialog.CloseButton()}) {
+        for (SkinButton* button : {dialog.OkButton(), dialog.CancelButton(), dialog.CloseButton()}) {
             if (!button->isVisible())
                 continue;
             const QRect place = button->geometry();
@@ -89,32 +89,32 @@ TEST(ZuruzDlgWarning, EachStyleHasItsButtonsInPlace)
     }
 }
 
-TEST(ZuruzDlgWarning, StyleZeroShowsOneButtonInTheMiddle)
+TEST(WarningDialog, StyleZeroShowsOneButtonInTheMiddle)
 {
-    ZuruzDlgWarning dialog(0);
+    WarningDialog dialog(0);
     dialog.show();
     const QRect single = dialog.CancelButton()->geometry();
     EXPECT_LE(std::abs(single.center().x() - dialog.rect().center().x()), 1);
 }
 
-TEST(ZuruzDlgWarning, TheChoiceGivesTheResult)
+TEST(WarningDialog, TheChoiceGivesTheResult)
 {
     const struct {
         const char* name;
         int style;
-        std::function<void(ZuruzDlgWarning&)> act;
+        std::function<void(WarningDialog&)> act;
         int result;
     } cases[] = {
-        {"Enter in style 0", 0, [](ZuruzDlgWarning& d) { QTest::keyClick(&d, Qt::Key_Return); }, 0},
-        {"the single button of style 0", 0, [](ZuruzDlgWarning& d) { d.CancelButton()->click(); }, 1},
-        {"Ok", 1, [](ZuruzDlgWarning& d) { d.OkButton()->click(); }, 0},
-        {"Cancel", 1, [](ZuruzDlgWarning& d) { d.CancelButton()->click(); }, 1},
-        {"× in style 1", 1, [](ZuruzDlgWarning& d) { d.CloseButton()->click(); }, 1},
-        {"× in style 0", 0, [](ZuruzDlgWarning& d) { d.CloseButton()->click(); }, 1},
-        {"Escape", 2, [](ZuruzDlgWarning& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 1},
-        {"closed by the system", 3, [](ZuruzDlgWarning& d) { d.close(); }, 1},
+        {"Enter in style 0", 0, [](WarningDialog& d) { QTest::keyClick(&d, Qt::Key_Return); }, 0},
+        {"the single button of style 0", 0, [](WarningDialog& d) { d.CancelButton()->click(); }, 1},
+        {"Ok", 1, [](WarningDialog& d) { d.OkButton()->click(); }, 0},
+        {"Cancel", 1, [](WarningDialog& d) { d.CancelButton()->click(); }, 1},
+        {"× in style 1", 1, [](WarningDialog& d) { d.CloseButton()->click(); }, 1},
+        {"× in style 0", 0, [](WarningDialog& d) { d.CloseButton()->click(); }, 1},
+        {"Escape", 2, [](WarningDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 1},
+        {"closed by the system", 3, [](WarningDialog& d) { d.close(); }, 1},
         {"Enter on the focused Ok", 1,
-         [](ZuruzDlgWarning& d) {
+         [](WarningDialog& d) {
              d.OkButton()->setFocus();
              QTest::keyClick(&d, Qt::Key_Return);
          },
@@ -122,7 +122,7 @@ TEST(ZuruzDlgWarning, TheChoiceGivesTheResult)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        ZuruzDlgWarning dialog(test.style);
+        WarningDialog dialog(test.style);
         dialog.SetText("text");
         RunModal(dialog, [&] { test.act(dialog); });
         EXPECT_FALSE(dialog.isVisible());
@@ -130,9 +130,9 @@ TEST(ZuruzDlgWarning, TheChoiceGivesTheResult)
     }
 }
 
-TEST(ZuruzDlgWarning, EnterWithoutAFocusedButtonLeavesATwoButtonWarningOpen)
+TEST(WarningDialog, EnterWithoutAFocusedButtonLeavesATwoButtonWarningOpen)
 {
-    ZuruzDlgWarning dialog(1);
+    WarningDialog dialog(1);
     RunModal(dialog, [&] {
         dialog.setFocus();
         QTest::keyClick(&dialog, Qt::Key_Return);
@@ -146,16 +146,16 @@ namespace {
 
 // A dialog built on the warning, as the cancellation dialogs are: it counts
 // the ticks and answers × itself.
-class CountingWarning : public ZuruzDlgWarning {
+class CountingWarning : public WarningDialog {
 public:
-    CountingWarning() : ZuruzDlgWarning(0) {}
+    CountingWarning() : WarningDialog(0) {}
     int ticks = 0;
     int cancels = 0;
 
 protected:
     void OnFirstTick() override
     {
-        ZuruzDlgWarning::OnFirstTick();
+        WarningDialog::OnFirstTick();
         if (++ticks == 3)
             EndDialog(7);
     }
@@ -164,7 +164,7 @@ protected:
 
 }  // namespace
 
-TEST(ZuruzDlgWarning, TheTimerTicksIntoTheReplaceableFirstTick)
+TEST(WarningDialog, TheTimerTicksIntoTheReplaceableFirstTick)
 {
     CountingWarning dialog;
     EXPECT_FALSE(dialog.BroughtToFront());
@@ -173,7 +173,7 @@ TEST(ZuruzDlgWarning, TheTimerTicksIntoTheReplaceableFirstTick)
     EXPECT_TRUE(dialog.BroughtToFront());
 }
 
-TEST(ZuruzDlgWarning, ADerivedDialogDecidesWhatCancelAndCloseDo)
+TEST(WarningDialog, ADerivedDialogDecidesWhatCancelAndCloseDo)
 {
     CountingWarning dialog;
     dialog.show();
@@ -185,7 +185,7 @@ TEST(ZuruzDlgWarning, ADerivedDialogDecidesWhatCancelAndCloseDo)
     dialog.EndDialog(0);
 }
 
-TEST(ZuruzDlgWarning, TheTextIsDrawnInsideItsRectangle)
+TEST(WarningDialog, TheTextIsDrawnInsideItsRectangle)
 {
     const QString lines[] = {
         "ただ今サーバーメンテナンス中です。\nゲームを起動することは出来ません。",
@@ -194,7 +194,7 @@ TEST(ZuruzDlgWarning, TheTextIsDrawnInsideItsRectangle)
     };
     for (const QString& text : lines) {
         for (const QRect& rect : {kTextRect, kTextRect.translated(0, 16)}) {
-            ZuruzDlgWarning dialog(1);
+            WarningDialog dialog(1);
             dialog.SetTextRect(rect);
             const QImage empty = dialog.grab().toImage();
             dialog.SetText(text);
@@ -208,38 +208,38 @@ TEST(ZuruzDlgWarning, TheTextIsDrawnInsideItsRectangle)
     }
 }
 
-TEST(ZuruzDlgWarningClose, EachButtonGivesItsResult)
+TEST(CloseQuestionDialog, EachButtonGivesItsResult)
 {
     const struct {
         const char* name;
-        std::function<void(ZuruzDlgWarningClose&)> act;
+        std::function<void(CloseQuestionDialog&)> act;
         int result;
     } cases[] = {
-        {"save and exit", [](ZuruzDlgWarningClose& d) { d.SaveButton()->click(); }, 0},
-        {"exit without saving", [](ZuruzDlgWarningClose& d) { d.DiscardButton()->click(); }, 1},
-        {"cancel", [](ZuruzDlgWarningClose& d) { d.CancelButton()->click(); }, 2},
-        {"closed by the system", [](ZuruzDlgWarningClose& d) { d.close(); }, 2},
-        {"Escape", [](ZuruzDlgWarningClose& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 2},
+        {"save and exit", [](CloseQuestionDialog& d) { d.SaveButton()->click(); }, 0},
+        {"exit without saving", [](CloseQuestionDialog& d) { d.DiscardButton()->click(); }, 1},
+        {"cancel", [](CloseQuestionDialog& d) { d.CancelButton()->click(); }, 2},
+        {"closed by the system", [](CloseQuestionDialog& d) { d.close(); }, 2},
+        {"Escape", [](CloseQuestionDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 2},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        ZuruzDlgWarningClose dialog;
+        CloseQuestionDialog dialog;
         EXPECT_EQ(RunModal(dialog, [&] { test.act(dialog); }), test.result);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.Result(), test.result);
     }
 }
 
-TEST(ZuruzDlgWarningClose, ShowsText570OverItsThreeButtons)
+TEST(CloseQuestionDialog, ShowsText570OverItsThreeButtons)
 {
-    ZuruzDlgWarningClose dialog;
+    CloseQuestionDialog dialog;
     EXPECT_EQ(dialog.Text().toStdString(), Texts().Text(570));
     EXPECT_EQ(dialog.Text(), QString("設定が変更されています。\n保存して終了しますか？"));
     EXPECT_EQ(dialog.size(), SkinBitmap(198).size());
     EXPECT_EQ(dialog.Skin().DragBandHeight(), 22);
 
     const struct {
-        CBitmapButtonEx* button;
+        SkinButton* button;
         QPoint at;
         int bitmap;
     } buttons[] = {

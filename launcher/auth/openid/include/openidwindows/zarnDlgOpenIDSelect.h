@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/CBitmapButtonEx.h"
+#include "toolkit/SkinButton.h"
 #include "toolkit/SkinnedDialog.h"
 
 // The choice of the OpenID provider, run modally by the main window. Each
@@ -17,7 +17,7 @@ public:
     explicit zarnDlgOpenIDSelect(QWidget* parent = nullptr);
 
 private:
-    CBitmapButtonEx line_;
-    CBitmapButtonEx twitter_;
-    CBitmapButtonEx back_;
+    SkinButton line_;
+    SkinButton twitter_;
+    SkinButton back_;
 };

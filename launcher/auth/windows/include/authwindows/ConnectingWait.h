@@ -1,6 +1,6 @@
 #pragma once
 
-class CConnectingDlg;
+class ConnectingWindow;
 class QWidget;
 
 // The connecting window a login dialog runs while its request is on its way.
@@ -13,5 +13,5 @@ public:
     void AnswerArrived();
 
 private:
-    CConnectingDlg* window_ = nullptr;
+    ConnectingWindow* window_ = nullptr;
 };

@@ -11,7 +11,7 @@
 
 #include "auth/AuthAnswerSink.h"
 #include "authwindows/ConnectingWait.h"
-#include "toolkit/CBitmapButtonEx.h"
+#include "toolkit/SkinButton.h"
 #include "toolkit/SkinnedDialog.h"
 #include "uilogic/CloudLoginLogic.h"
 #include "uilogic/CloudLoginView.h"
@@ -58,13 +58,13 @@ private:
     QCheckBox saveAccount_;
     QLineEdit password_;
     QCheckBox savePassword_;
-    CBitmapButtonEx ok_;
-    CBitmapButtonEx back_;
-    CBitmapButtonEx register_;
+    SkinButton ok_;
+    SkinButton back_;
+    SkinButton register_;
     QPushButton close_;
     QLabel debugNote_;
-    CBitmapButtonEx line_;
-    CBitmapButtonEx twitter_;
+    SkinButton line_;
+    SkinButton twitter_;
     QTimer timer_;
     ConnectingWait connecting_;
     // Declared last: destroyed first, so no answer reaches a window half gone.

@@ -12,7 +12,7 @@
 #include "authwindows/NoticeView.h"
 #include "otplogic/OtpDialogLogic.h"
 #include "otplogic/OtpDialogView.h"
-#include "toolkit/CBitmapButtonEx.h"
+#include "toolkit/SkinButton.h"
 #include "toolkit/SkinnedDialog.h"
 
 // The one-time-password dialog, run modally by a login window when the
@@ -50,9 +50,9 @@ private:
 
     NoticeView notice_;
     QLineEdit password_;
-    CBitmapButtonEx send_;
-    CBitmapButtonEx back_;
-    CBitmapButtonEx close_;
+    SkinButton send_;
+    SkinButton back_;
+    SkinButton close_;
     QTimer timer_;
     ConnectingWait connecting_;
     // Declared last: destroyed first, so no answer reaches a window half gone.

@@ -7,7 +7,7 @@
 
 #include "patchui/UpdateDialog.h"
 #include "settings/ConnectionTest.h"
-#include "toolkit/CBitmapButtonEx.h"
+#include "toolkit/SkinButton.h"
 
 // The connection test window: downloads the management file once while it
 // is shown and tells the player whether that worked. Its buttons close it
@@ -34,8 +34,8 @@ public:
     // Where the status text is drawn, centred across.
     static QRect TextArea();
     // Controls 1030 (OK) and 1152 (×).
-    CBitmapButtonEx* OkButton() { return &ok_; }
-    CBitmapButtonEx* CloseButton() { return &close_; }
+    SkinButton* OkButton() { return &ok_; }
+    SkinButton* CloseButton() { return &close_; }
 
 protected:
     void OnInitDialog() override;
@@ -46,8 +46,8 @@ private:
     void OnClose();
 
     std::unique_ptr<ConnectionTest> test_;
-    CBitmapButtonEx ok_;
-    CBitmapButtonEx close_;
+    SkinButton ok_;
+    SkinButton close_;
     QString statusText_;
     bool finished_ = false;
 };

@@ -9,7 +9,7 @@
 #include "settings/ConfigDialogWindows.h"
 #include "settingswindows/DialogFrame.h"
 #include "settingswindows/FeaturePageActions.h"
-#include "toolkit/CBitmapButtonEx.h"
+#include "toolkit/SkinButton.h"
 #include "toolkit/SkinnedDialog.h"
 
 class FeaturesPage;
@@ -75,7 +75,7 @@ public:
     // The dialog ended through × or Escape: the launcher is to close.
     bool ClosedLauncher() const { return closedLauncher_; }
 
-    CBitmapButtonEx* Button(Control id) const;
+    SkinButton* Button(Control id) const;
     DialogFrame* Frame() { return &frame_; }
     DisplayPage* ScreenPage() const { return screen_; }
     SoundPage* VoicePage() const { return voice_; }
@@ -105,7 +105,7 @@ private:
     };
     static const Tab kTabs[4];
 
-    CBitmapButtonEx* AddButton(Control id, QPoint position, int normal, int hover, int pressed);
+    SkinButton* AddButton(Control id, QPoint position, int normal, int hover, int pressed);
     void Leave(bool closeLauncher);
 
     // ConfigDialogWindows

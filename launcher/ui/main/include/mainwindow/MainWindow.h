@@ -13,7 +13,7 @@
 #include "uilogic/MainDialogLogic.h"
 #include "uilogic/MainDialogWindows.h"
 
-class CConnectingDlg;
+class ConnectingWindow;
 class LauncherApp;
 class LauncherWebView;
 class QCheckBox;
@@ -114,7 +114,7 @@ private:
     QComboBox* serverList_ = nullptr;
     QProgressBar* progress_ = nullptr;
     LauncherWebView* web_ = nullptr;
-    QPointer<CConnectingDlg> connecting_;
+    QPointer<ConnectingWindow> connecting_;
     QTimer pollTimer_;
     QTimer updateTimer_;
     bool waitCursor_ = false;

@@ -1,4 +1,4 @@
-#include "toolkit/ZuruzDlgWarningClose.h"
+#include "toolkit/CloseQuestionDialog.h"
 
 #include <QPainter>
 
@@ -8,7 +8,7 @@ namespace {
 
 constexpr QRect kTextRect(30, 40, 459, 69);
 
-void Place(CBitmapButtonEx& button, const char* id, int normal, int hover, int pressed, const QPoint& at)
+void Place(SkinButton& button, const char* id, int normal, int hover, int pressed, const QPoint& at)
 {
     button.setObjectName(id);
     button.SetBitmaps(normal, hover, pressed);
@@ -18,7 +18,7 @@ void Place(CBitmapButtonEx& button, const char* id, int normal, int hover, int p
 
 }  // namespace
 
-ZuruzDlgWarningClose::ZuruzDlgWarningClose(QWidget* parent)
+CloseQuestionDialog::CloseQuestionDialog(QWidget* parent)
     : SkinnedDialog(kTemplate, parent),
       text_(QString::fromStdString(Texts().Text(kText))),
       save_(this),
@@ -35,13 +35,13 @@ ZuruzDlgWarningClose::ZuruzDlgWarningClose(QWidget* parent)
     connect(&cancel_, &QAbstractButton::clicked, this, [this] { Choose(kResultCancel); });
 }
 
-void ZuruzDlgWarningClose::Choose(int result)
+void CloseQuestionDialog::Choose(int result)
 {
     result_ = result;
     EndDialog(result_);
 }
 
-void ZuruzDlgWarningClose::PaintContent(QPainter& painter)
+void CloseQuestionDialog::PaintContent(QPainter& painter)
 {
     DrawSkinText(painter, kTextRect, text_, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap);
 }

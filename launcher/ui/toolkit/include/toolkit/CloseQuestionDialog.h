@@ -1,12 +1,12 @@
 #pragma once
 
-#include "toolkit/CBitmapButtonEx.h"
+#include "toolkit/SkinButton.h"
 #include "toolkit/SkinnedDialog.h"
 
 // The three-way question when changed settings would be lost (text 570):
 // result 0 save and exit, 1 exit without saving, 2 cancel — also when the
 // dialog is closed any other way.
-class ZuruzDlgWarningClose : public SkinnedDialog {
+class CloseQuestionDialog : public SkinnedDialog {
     Q_OBJECT
 
 public:
@@ -18,15 +18,15 @@ public:
     static constexpr int kResultDiscard = 1;
     static constexpr int kResultCancel = 2;
 
-    explicit ZuruzDlgWarningClose(QWidget* parent = nullptr);
+    explicit CloseQuestionDialog(QWidget* parent = nullptr);
 
     int Result() const { return result_; }
     const QString& Text() const { return text_; }
 
     // Controls 1030 "保存して終了", 1032 "保存せずに終了", 1033 "キャンセル".
-    CBitmapButtonEx* SaveButton() { return &save_; }
-    CBitmapButtonEx* DiscardButton() { return &discard_; }
-    CBitmapButtonEx* CancelButton() { return &cancel_; }
+    SkinButton* SaveButton() { return &save_; }
+    SkinButton* DiscardButton() { return &discard_; }
+    SkinButton* CancelButton() { return &cancel_; }
 
 protected:
     void PaintContent(QPainter& painter) override;
@@ -38,7 +38,7 @@ private:
 
     int result_ = kResultCancel;
     QString text_;
-    CBitmapButtonEx save_;
-    CBitmapButtonEx discard_;
-    CBitmapButtonEx cancel_;
+    SkinButton save_;
+    SkinButton discard_;
+    SkinButton cancel_;
 };

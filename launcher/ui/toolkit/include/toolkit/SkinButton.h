@@ -6,11 +6,11 @@
 // A button drawn from bitmaps: normal, hover, pressed, and optionally focus
 // and disabled. It is as large as its hover bitmap. Without a disabled (or
 // focus) bitmap it draws its normal one in that state.
-class CBitmapButtonEx : public QAbstractButton {
+class SkinButton : public QAbstractButton {
     Q_OBJECT
 
 public:
-    explicit CBitmapButtonEx(QWidget* parent = nullptr);
+    explicit SkinButton(QWidget* parent = nullptr);
 
     // Bitmap numbers; 0 means none for focus and disabled. False when one
     // that is asked for cannot be loaded (the others stay loaded).

@@ -8,14 +8,14 @@
 
 // "通信中…" while a login request runs. Shown modally; a 100 ms timer closes
 // it once the answer has arrived. Nothing else closes it.
-class CConnectingDlg : public SkinnedDialog {
+class ConnectingWindow : public SkinnedDialog {
     Q_OBJECT
 
 public:
     static constexpr int kTemplate = 323;
     static constexpr int kTickMilliseconds = 100;
 
-    explicit CConnectingDlg(QWidget* parent = nullptr);
+    explicit ConnectingWindow(QWidget* parent = nullptr);
 
     // May be called before the dialog is shown, and from any thread.
     void SetAnswerArrived() { answerArrived_ = true; }

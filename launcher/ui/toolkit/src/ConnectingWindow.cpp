@@ -1,4 +1,4 @@
-#include "toolkit/CConnectingDlg.h"
+#include "toolkit/ConnectingWindow.h"
 
 #include <QPainter>
 
@@ -9,24 +9,24 @@ constexpr QSize kSize(240, 72);
 
 }  // namespace
 
-CConnectingDlg::CConnectingDlg(QWidget* parent) : SkinnedDialog(kTemplate, parent)
+ConnectingWindow::ConnectingWindow(QWidget* parent) : SkinnedDialog(kTemplate, parent)
 {
     setFixedSize(kSize);
     timer_.setInterval(kTickMilliseconds);
-    connect(&timer_, &QTimer::timeout, this, &CConnectingDlg::OnTick);
+    connect(&timer_, &QTimer::timeout, this, &ConnectingWindow::OnTick);
 }
 
-QString CConnectingDlg::Text()
+QString ConnectingWindow::Text()
 {
     return QStringLiteral("通信中…");
 }
 
-void CConnectingDlg::OnInitDialog()
+void ConnectingWindow::OnInitDialog()
 {
     timer_.start();
 }
 
-void CConnectingDlg::OnTick()
+void ConnectingWindow::OnTick()
 {
     if (!answerArrived_)
         return;
@@ -34,7 +34,7 @@ void CConnectingDlg::OnTick()
     EndDialog(0);
 }
 
-void CConnectingDlg::PaintContent(QPainter& painter)
+void ConnectingWindow::PaintContent(QPainter& painter)
 {
     const QRect all = rect();
     painter.fillRect(all, QColor(246, 249, 255));

@@ -5,7 +5,7 @@
 // The splash shown while start-up prepares: background 215 (which gives its
 // size), the window title of text 101 and icon 128. Modeless; start-up shows it and
 // destroys it when the preparation is over.
-class CDlgSplash : public SkinnedDialog {
+class SplashWindow : public SkinnedDialog {
     Q_OBJECT
 
 public:
@@ -14,5 +14,5 @@ public:
     static constexpr int kTitleText = 101;
     static constexpr int kIcon = 128;
 
-    explicit CDlgSplash(QWidget* parent = nullptr);
+    explicit SplashWindow(QWidget* parent = nullptr);
 };

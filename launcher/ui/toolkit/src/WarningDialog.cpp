@@ -1,4 +1,4 @@
-#include "toolkit/ZuruzDlgWarning.h"
+#include "toolkit/WarningDialog.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -32,7 +32,7 @@ constexpr Bitmaps kClose = {445, 446, 447};
 constexpr QPoint kCloseAt(488, 0);
 constexpr QRect kTextRect(QPoint(30, 40), QPoint(488, 108));  // 30, 40 to 489, 109, the end excluded
 
-void Place(CBitmapButtonEx& button, const Bitmaps& bitmaps, const QPoint& at)
+void Place(SkinButton& button, const Bitmaps& bitmaps, const QPoint& at)
 {
     button.SetBitmaps(bitmaps.normal, bitmaps.hover, bitmaps.pressed);
     button.move(at);
@@ -41,7 +41,7 @@ void Place(CBitmapButtonEx& button, const Bitmaps& bitmaps, const QPoint& at)
 
 }  // namespace
 
-ZuruzDlgWarning::ZuruzDlgWarning(int style, QWidget* parent)
+WarningDialog::WarningDialog(int style, QWidget* parent)
     : SkinnedDialog(kTemplate, parent),
       style_(style >= 1 && style <= 3 ? style : 0),
       textRect_(kTextRect),
@@ -69,31 +69,31 @@ ZuruzDlgWarning::ZuruzDlgWarning(int style, QWidget* parent)
     connect(&timer_, &QTimer::timeout, this, [this] { OnFirstTick(); });
 }
 
-void ZuruzDlgWarning::SetText(const QString& text)
+void WarningDialog::SetText(const QString& text)
 {
     text_ = text;
     update();
 }
 
-void ZuruzDlgWarning::SetTextRect(const QRect& rect)
+void WarningDialog::SetTextRect(const QRect& rect)
 {
     textRect_ = rect;
     update();
 }
 
-void ZuruzDlgWarning::OnOk()
+void WarningDialog::OnOk()
 {
     result_ = kResultOk;
     EndDialog(result_);
 }
 
-void ZuruzDlgWarning::OnCancel()
+void WarningDialog::OnCancel()
 {
     result_ = kResultCancel;
     EndDialog(result_);
 }
 
-void ZuruzDlgWarning::OnFirstTick()
+void WarningDialog::OnFirstTick()
 {
     if (broughtToFront_)
         return;
@@ -101,17 +101,17 @@ void ZuruzDlgWarning::OnFirstTick()
     BringToFront(this);
 }
 
-void ZuruzDlgWarning::OnInitDialog()
+void WarningDialog::OnInitDialog()
 {
     timer_.start();
 }
 
-void ZuruzDlgWarning::PaintContent(QPainter& painter)
+void WarningDialog::PaintContent(QPainter& painter)
 {
     DrawSkinText(painter, textRect_, text_, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap);
 }
 
-void ZuruzDlgWarning::keyPressEvent(QKeyEvent* event)
+void WarningDialog::keyPressEvent(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && style_ == 0) {

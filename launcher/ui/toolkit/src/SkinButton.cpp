@@ -1,19 +1,19 @@
-#include "toolkit/CBitmapButtonEx.h"
+#include "toolkit/SkinButton.h"
 
 #include <QPainter>
 
 #include "toolkit/SkinBitmap.h"
 
-CBitmapButtonEx::CBitmapButtonEx(QWidget* parent) : QAbstractButton(parent) {}
+SkinButton::SkinButton(QWidget* parent) : QAbstractButton(parent) {}
 
-bool CBitmapButtonEx::Load(Face& face, int number)
+bool SkinButton::Load(Face& face, int number)
 {
     face.number = number;
     face.pixmap = number == 0 ? QPixmap() : SkinBitmap(number);
     return number == 0 || !face.pixmap.isNull();
 }
 
-bool CBitmapButtonEx::SetBitmaps(int normal, int hover, int pressed, int focus, int disabled)
+bool SkinButton::SetBitmaps(int normal, int hover, int pressed, int focus, int disabled)
 {
     // Each face is loaded even when an earlier one failed, so the button
     // shows what it can.
@@ -27,7 +27,7 @@ bool CBitmapButtonEx::SetBitmaps(int normal, int hover, int pressed, int focus, 
     return loaded;
 }
 
-const CBitmapButtonEx::Face& CBitmapButtonEx::ShownFace() const
+const SkinButton::Face& SkinButton::ShownFace() const
 {
     if (!isEnabled())
         return disabled_.number != 0 ? disabled_ : normal_;
@@ -40,30 +40,30 @@ const CBitmapButtonEx::Face& CBitmapButtonEx::ShownFace() const
     return normal_;
 }
 
-int CBitmapButtonEx::ShownBitmap() const
+int SkinButton::ShownBitmap() const
 {
     return ShownFace().number;
 }
 
-QSize CBitmapButtonEx::sizeHint() const
+QSize SkinButton::sizeHint() const
 {
     return hover_.pixmap.size();
 }
 
-void CBitmapButtonEx::paintEvent(QPaintEvent*)
+void SkinButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawPixmap(0, 0, ShownFace().pixmap);
 }
 
-void CBitmapButtonEx::enterEvent(QEnterEvent* event)
+void SkinButton::enterEvent(QEnterEvent* event)
 {
     hovering_ = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void CBitmapButtonEx::leaveEvent(QEvent* event)
+void SkinButton::leaveEvent(QEvent* event)
 {
     hovering_ = false;
     update();

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "toolkit/CBitmapButtonEx.h"
+#include "toolkit/SkinButton.h"
 #include "toolkit/SkinnedDialog.h"
 
 // The skinned message of most notices: a text and one or two buttons.
@@ -14,7 +14,7 @@
 //
 // Derived dialogs may replace OnOk, OnCancel and OnFirstTick; the 100 ms
 // timer calls OnFirstTick on every tick.
-class ZuruzDlgWarning : public SkinnedDialog {
+class WarningDialog : public SkinnedDialog {
     Q_OBJECT
 
 public:
@@ -25,7 +25,7 @@ public:
     static constexpr int kResultOk = 0;
     static constexpr int kResultCancel = 1;
 
-    explicit ZuruzDlgWarning(int style, QWidget* parent = nullptr);
+    explicit WarningDialog(int style, QWidget* parent = nullptr);
 
     void SetText(const QString& text);
     const QString& Text() const { return text_; }
@@ -34,9 +34,9 @@ public:
     bool BroughtToFront() const { return broughtToFront_; }
 
     // Controls 1095 "Ok", 1094 "Cancel" and 1151 "×".
-    CBitmapButtonEx* OkButton() { return &ok_; }
-    CBitmapButtonEx* CancelButton() { return &cancel_; }
-    CBitmapButtonEx* CloseButton() { return &close_; }
+    SkinButton* OkButton() { return &ok_; }
+    SkinButton* CancelButton() { return &cancel_; }
+    SkinButton* CloseButton() { return &close_; }
 
     // The text is drawn centred with word wrapping in this rectangle
     // (30, 40 to 489, 109 unless moved).
@@ -65,8 +65,8 @@ private:
     QRect textRect_;
     int result_ = kResultCancel;
     bool broughtToFront_ = false;
-    CBitmapButtonEx ok_;
-    CBitmapButtonEx cancel_;
-    CBitmapButtonEx close_;
+    SkinButton ok_;
+    SkinButton cancel_;
+    SkinButton close_;
     QTimer timer_;
 };

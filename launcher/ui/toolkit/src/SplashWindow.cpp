@@ -1,9 +1,9 @@
-#include "toolkit/CDlgSplash.h"
+#include "toolkit/SplashWindow.h"
 
 #include "host/TextTable.h"
 #include "toolkit/SkinBitmap.h"
 
-CDlgSplash::CDlgSplash(QWidget* parent) : SkinnedDialog(kTemplate, parent)
+SplashWindow::SplashWindow(QWidget* parent) : SkinnedDialog(kTemplate, parent)
 {
     setModal(false);
     Skin().SetBackground(kBackground);
