@@ -7,7 +7,7 @@
 
 #include "app/LauncherApp.h"
 #include "mainwindow/MainWindow.h"
-#include "patchui/ZuruzDlgDownload.h"
+#include "patchui/ListDownloadDialog.h"
 #include "toolkit/SplashWindow.h"
 #include "toolkit/SkinBitmap.h"
 
@@ -35,7 +35,7 @@ void QtStartupWindows::ProcessPendingEvents()
 
 StartupWindows::ListDownloadOutcome QtStartupWindows::RunLauncherListDownload()
 {
-    ZuruzDlgDownload window(true, std::string(), false, false);
+    ListDownloadDialog window(true, std::string(), false, false);
     window.exec();
     if (window.NothingToInstall())
         return ListDownloadOutcome::NothingToInstall;

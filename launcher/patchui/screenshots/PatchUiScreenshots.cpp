@@ -3,10 +3,10 @@
 // in English, to be looked at. The windows are drawn mid-run without running.
 #include "gui/ScreenshotMain.h"
 #include "host/TextTable.h"
-#include "patchui/CzarDlgThreadDownload.h"
-#include "patchui/ZuruzDlgCancelAck.h"
-#include "patchui/ZuruzDlgCancelDownload.h"
-#include "patchui/ZuruzDlgDownload.h"
+#include "patchui/UpdateProgressDialog.h"
+#include "patchui/CancelAcknowledgeDialog.h"
+#include "patchui/CancelDownloadDialog.h"
+#include "patchui/ListDownloadDialog.h"
 #include "patchuilogic/NumberFormat.h"
 
 namespace {
@@ -18,20 +18,20 @@ QString RemainingTime(int64_t seconds)
 
 void Render(ScreenshotSet& screenshots)
 {
-    CzarDlgThreadDownload update;
+    UpdateProgressDialog update;
     update.ShowProgress("     12 / 40 (2 / 2)", RemainingTime(3 * 3600 + 25 * 60 + 7), 30);
     screenshots.Save(update, "update");
 
-    ZuruzDlgDownload list(false, "patchlist_always.txt", true, true);
+    ListDownloadDialog list(false, "patchlist_always.txt", true, true);
     list.ShowProgress("ファイル数:      3 / 8 ( 44 %)", RemainingTime(41), 55, 50);
     screenshots.Save(list, "list_download");
 
-    ZuruzDlgCancelDownload cancelling;
+    CancelDownloadDialog cancelling;
     screenshots.Save(cancelling, "cancel_download_waiting");
     cancelling.ShowCancelled();
     screenshots.Save(cancelling, "cancel_download_done");
 
-    ZuruzDlgCancelAck acknowledged;
+    CancelAcknowledgeDialog acknowledged;
     screenshots.Save(acknowledged, "cancel_ack");
 }
 

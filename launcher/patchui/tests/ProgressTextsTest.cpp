@@ -6,8 +6,8 @@
 
 #include <QImage>
 
-#include "patchui/CzarDlgThreadDownload.h"
-#include "patchui/ZuruzDlgDownload.h"
+#include "patchui/UpdateProgressDialog.h"
+#include "patchui/ListDownloadDialog.h"
 
 namespace {
 
@@ -19,14 +19,14 @@ QImage Row(QWidget& window)
 
 QImage UpdateRow(const QString& count, const QString& remaining)
 {
-    CzarDlgThreadDownload window;
+    UpdateProgressDialog window;
     window.ShowProgress(count, remaining, 30);
     return Row(window);
 }
 
 QImage ListRow(const QString& count, const QString& remaining)
 {
-    ZuruzDlgDownload window(false, "patchlist_always.txt", true, true);
+    ListDownloadDialog window(false, "patchlist_always.txt", true, true);
     window.ShowProgress(count, remaining, 55, 50);
     return Row(window);
 }

@@ -6,9 +6,9 @@
 #include "authwindows/ZuruzAuthDlg.h"
 #include "authwindows/ZuruzOtpDlg.h"
 #include "openidwindows/zarnDlgOpenIDSelect.h"
-#include "patchui/CzarDlgThreadDownload.h"
-#include "patchui/ZuruzDlgCancelAck.h"
-#include "patchui/ZuruzDlgDownload.h"
+#include "patchui/UpdateProgressDialog.h"
+#include "patchui/CancelAcknowledgeDialog.h"
+#include "patchui/ListDownloadDialog.h"
 #include "patchuilogic/ListDownloadModel.h"
 #include "settings/SecretServiceCredentialStore.h"
 #include "settingswindows/SettingsDialog.h"
@@ -32,7 +32,7 @@ MainDialogOpeners MainDialogOpeners::Standard()
 {
     MainDialogOpeners openers;
     openers.updateWindow = [](QWidget* parent, bool fullCheck) {
-        CzarDlgThreadDownload window(parent);
+        UpdateProgressDialog window(parent);
         window.SetFullCheck(fullCheck);
         window.runCloudLogin = RunCloudLogin;
         window.exec();
@@ -40,12 +40,12 @@ MainDialogOpeners MainDialogOpeners::Standard()
     };
     // The game-start callers' list run: report, and no version check of its own.
     openers.listWindow = [](QWidget* parent, const std::string& listName) {
-        ZuruzDlgDownload window(false, listName, true, true, parent);
+        ListDownloadDialog window(false, listName, true, true, parent);
         window.exec();
         return MainDialogWindows::ListResult{window.RunState() == ListDownloadModel::kFinished, window.Cancelled(),
                                              window.ErrorKind()};
     };
-    openers.cancelAck = [](QWidget* parent) { ZuruzDlgCancelAck(parent).exec(); };
+    openers.cancelAck = [](QWidget* parent) { CancelAcknowledgeDialog(parent).exec(); };
     openers.otpDialog = [](QWidget* parent, const std::string& authBaseUrl) {
         return ZuruzOtpDlg(Login(), authBaseUrl, parent).exec() == 1;
     };

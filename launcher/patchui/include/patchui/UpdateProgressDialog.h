@@ -16,7 +16,7 @@ class ThreadDownloadModel;
 // patch engine while it is shown, and closes by itself when the run ends.
 // The caller then reads Cancelled() and Failed(). The player cannot dismiss
 // it from the keyboard; closing it otherwise stops the engine.
-class CzarDlgThreadDownload : public UpdateDialog {
+class UpdateProgressDialog : public UpdateDialog {
     Q_OBJECT
 
 public:
@@ -24,8 +24,8 @@ public:
     static constexpr int kBackground = 362;
     static constexpr int kTickMilliseconds = 1000;
 
-    explicit CzarDlgThreadDownload(QWidget* parent = nullptr);
-    ~CzarDlgThreadDownload() override;
+    explicit UpdateProgressDialog(QWidget* parent = nullptr);
+    ~UpdateProgressDialog() override;
 
     // Before the window is shown: check every file, ignoring the cache.
     void SetFullCheck(bool fullCheck) { fullCheck_ = fullCheck; }

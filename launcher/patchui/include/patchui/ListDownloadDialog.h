@@ -19,7 +19,7 @@ class ListDownloadModel;
 // for the updater (launcher mode), tells the player the outcome and closes.
 // While it exists it is the process's current list download window, which
 // the cancellation window follows.
-class ZuruzDlgDownload : public UpdateDialog, public Mirev::Algorithm::SingletonRemoval<ZuruzDlgDownload> {
+class ListDownloadDialog : public UpdateDialog, public Mirev::Algorithm::SingletonRemoval<ListDownloadDialog> {
     Q_OBJECT
 
 public:
@@ -29,10 +29,10 @@ public:
 
     // The callers' arguments: start-up passes (true, "", false, false), the
     // game-start callers (false, the always list, true, true).
-    ZuruzDlgDownload(bool launcherMode, const std::string& listName, bool report, bool skipVersionCheck,
+    ListDownloadDialog(bool launcherMode, const std::string& listName, bool report, bool skipVersionCheck,
                      QWidget* parent = nullptr);
-    explicit ZuruzDlgDownload(ListDownloadSetup setup, QWidget* parent = nullptr);
-    ~ZuruzDlgDownload() override;
+    explicit ListDownloadDialog(ListDownloadSetup setup, QWidget* parent = nullptr);
+    ~ListDownloadDialog() override;
 
     // Results the callers read after the window has closed.
     int RunState() const;

@@ -4,11 +4,11 @@
 
 // Tells the player that the update was cancelled, after the update window
 // closed because they asked for it.
-class ZuruzDlgCancelAck : public CancelNoticeDialog {
+class CancelAcknowledgeDialog : public CancelNoticeDialog {
     Q_OBJECT
 
 public:
-    explicit ZuruzDlgCancelAck(QWidget* parent = nullptr);
+    explicit CancelAcknowledgeDialog(QWidget* parent = nullptr);
 
 protected:
     void Confirm() override;

@@ -1,4 +1,4 @@
-#include "patchui/CzarDlgThreadDownload.h"
+#include "patchui/UpdateProgressDialog.h"
 
 #include <QPainter>
 
@@ -15,7 +15,7 @@ constexpr int kCloudTooltipMilliseconds = 30000;
 
 }  // namespace
 
-CzarDlgThreadDownload::CzarDlgThreadDownload(QWidget* parent)
+UpdateProgressDialog::UpdateProgressDialog(QWidget* parent)
     : UpdateDialog(kTemplate, kBackground, parent),
       progress_(this),
       cancel_(this),
@@ -53,19 +53,19 @@ CzarDlgThreadDownload::CzarDlgThreadDownload(QWidget* parent)
 }
 
 // The engine stops with the model.
-CzarDlgThreadDownload::~CzarDlgThreadDownload() = default;
+UpdateProgressDialog::~UpdateProgressDialog() = default;
 
-bool CzarDlgThreadDownload::Cancelled() const
+bool UpdateProgressDialog::Cancelled() const
 {
     return model_ && model_->Cancelled();
 }
 
-bool CzarDlgThreadDownload::Failed() const
+bool UpdateProgressDialog::Failed() const
 {
     return model_ && model_->Failed();
 }
 
-void CzarDlgThreadDownload::OnInitDialog()
+void UpdateProgressDialog::OnInitDialog()
 {
     focusHolder_.setFocus();
     model_ = std::make_unique<ThreadDownloadModel>(UpdateEngineSettings::FromConfiguration(fullCheck_));
@@ -73,7 +73,7 @@ void CzarDlgThreadDownload::OnInitDialog()
     model_->Start();
 }
 
-void CzarDlgThreadDownload::OnTimer()
+void UpdateProgressDialog::OnTimer()
 {
     // A failure box opens inside the tick; no tick may run under it.
     timer_.stop();
@@ -89,7 +89,7 @@ void CzarDlgThreadDownload::OnTimer()
     timer_.start();
 }
 
-void CzarDlgThreadDownload::ShowProgress(const QString& count, const QString& remaining, int percent)
+void UpdateProgressDialog::ShowProgress(const QString& count, const QString& remaining, int percent)
 {
     count_ = count;
     remaining_ = remaining;
@@ -97,14 +97,14 @@ void CzarDlgThreadDownload::ShowProgress(const QString& count, const QString& re
     update();
 }
 
-void CzarDlgThreadDownload::OnCloudPlay()
+void UpdateProgressDialog::OnCloudPlay()
 {
     if (!ThreadDownloadModel::CloudPlayAllowed() || !runCloudLogin)
         return;
     runCloudLogin(this);
 }
 
-void CzarDlgThreadDownload::PaintContent(QPainter& painter)
+void UpdateProgressDialog::PaintContent(QPainter& painter)
 {
     DrawSkinText(painter, Between(34, 52, 200, 70), caption_, Qt::AlignLeft | Qt::AlignVCenter);
     DrawCountAndRemaining(painter, Between(30, 120, 380, 135), Between(196, 120, 384, 135), count_, remaining_);

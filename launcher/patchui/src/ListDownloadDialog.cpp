@@ -1,9 +1,9 @@
-#include "patchui/ZuruzDlgDownload.h"
+#include "patchui/ListDownloadDialog.h"
 
 #include <QPainter>
 
 #include "host/TextTable.h"
-#include "patchui/ZuruzDlgCancelDownload.h"
+#include "patchui/CancelDownloadDialog.h"
 #include "patchuilogic/ListDownloadModel.h"
 #include "patchuilogic/PlayerSite.h"
 
@@ -31,13 +31,13 @@ QString Text(int number)
 
 }  // namespace
 
-ZuruzDlgDownload::ZuruzDlgDownload(bool launcherMode, const std::string& listName, bool report,
+ListDownloadDialog::ListDownloadDialog(bool launcherMode, const std::string& listName, bool report,
                                    bool skipVersionCheck, QWidget* parent)
-    : ZuruzDlgDownload(SetupFor(launcherMode, listName, report, skipVersionCheck), parent)
+    : ListDownloadDialog(SetupFor(launcherMode, listName, report, skipVersionCheck), parent)
 {
 }
 
-ZuruzDlgDownload::ZuruzDlgDownload(ListDownloadSetup setup, QWidget* parent)
+ListDownloadDialog::ListDownloadDialog(ListDownloadSetup setup, QWidget* parent)
     : UpdateDialog(kTemplate, kSkin, parent),
       model_(std::make_unique<ListDownloadModel>(std::move(setup))),
       overall_(this),
@@ -61,29 +61,29 @@ ZuruzDlgDownload::ZuruzDlgDownload(ListDownloadSetup setup, QWidget* parent)
 }
 
 // The downloader stops with the model; no event reaches it afterwards.
-ZuruzDlgDownload::~ZuruzDlgDownload() = default;
+ListDownloadDialog::~ListDownloadDialog() = default;
 
-int ZuruzDlgDownload::RunState() const
+int ListDownloadDialog::RunState() const
 {
     return model_->GetRunState();
 }
 
-bool ZuruzDlgDownload::Cancelled() const
+bool ListDownloadDialog::Cancelled() const
 {
     return model_->Cancelled();
 }
 
-bool ZuruzDlgDownload::NothingToInstall() const
+bool ListDownloadDialog::NothingToInstall() const
 {
     return model_->NothingToInstall();
 }
 
-int ZuruzDlgDownload::ErrorKind() const
+int ListDownloadDialog::ErrorKind() const
 {
     return model_->ErrorKind();
 }
 
-void ZuruzDlgDownload::OnInitDialog()
+void ListDownloadDialog::OnInitDialog()
 {
     focusHolder_.setFocus();
     // A run that could not start has finished with its error: the first
@@ -92,7 +92,7 @@ void ZuruzDlgDownload::OnInitDialog()
     timer_.start();
 }
 
-void ZuruzDlgDownload::OnTimer()
+void ListDownloadDialog::OnTimer()
 {
     focusHolder_.setFocus();
     // The outcome's boxes open inside the tick; no tick may run under them.
@@ -113,7 +113,7 @@ void ZuruzDlgDownload::OnTimer()
     }
 }
 
-void ZuruzDlgDownload::ShowProgress(const QString& count, const QString& remaining, int overallPercent,
+void ListDownloadDialog::ShowProgress(const QString& count, const QString& remaining, int overallPercent,
                                     int stagePercent)
 {
     count_ = count;
@@ -123,14 +123,14 @@ void ZuruzDlgDownload::ShowProgress(const QString& count, const QString& remaini
     update();
 }
 
-void ZuruzDlgDownload::OnCancel()
+void ListDownloadDialog::OnCancel()
 {
     switch (model_->PressCancel()) {
     case ListDownloadModel::CancelResult::Close:
         EndDialog(0);
         break;
     case ListDownloadModel::CancelResult::ShowCancelWindow: {
-        ZuruzDlgCancelDownload cancelling(this);
+        CancelDownloadDialog cancelling(this);
         cancelling.exec();
         break;
     }
@@ -139,7 +139,7 @@ void ZuruzDlgDownload::OnCancel()
     }
 }
 
-void ZuruzDlgDownload::PaintContent(QPainter& painter)
+void ListDownloadDialog::PaintContent(QPainter& painter)
 {
     const int flags = Qt::AlignLeft | Qt::AlignVCenter;
     DrawSkinText(painter, Between(34, 52, 200, 70), progressText_, flags);

@@ -6,8 +6,8 @@
 #include "foundation/Crypt/MD5.h"
 #include "gui/ModalDriver.h"
 #include "host/TextTable.h"
-#include "patchui/ZuruzDlgCancelDownload.h"
-#include "patchui/ZuruzDlgDownload.h"
+#include "patchui/CancelDownloadDialog.h"
+#include "patchui/ListDownloadDialog.h"
 #include "patchuilogic/ListDownloadError.h"
 #include "patchuilogic/ListDownloadModel.h"
 #include "support/FaultServer.h"
@@ -41,9 +41,9 @@ void PressLater(QAbstractButton* button)
 
 // The cancellation window over `download`, as the player meets it after
 // pressing cancel there: its first look, and the keys that do nothing.
-void CheckCancelling(QWidget* modal, ZuruzDlgDownload& download)
+void CheckCancelling(QWidget* modal, ListDownloadDialog& download)
 {
-    auto* cancelling = qobject_cast<ZuruzDlgCancelDownload*>(modal);
+    auto* cancelling = qobject_cast<CancelDownloadDialog*>(modal);
     ASSERT_NE(cancelling, nullptr);
     EXPECT_EQ(cancelling->parentWidget(), &download);
     EXPECT_EQ(cancelling->Text().toStdString(), Texts().Text(571));
@@ -58,7 +58,7 @@ void CheckCancelling(QWidget* modal, ZuruzDlgDownload& download)
 
 TEST_F(ListWindow, Layout)
 {
-    ZuruzDlgDownload dialog(false, kAlways, true, true);
+    ListDownloadDialog dialog(false, kAlways, true, true);
     EXPECT_EQ(dialog.size(), SkinBitmap(197).size());
     EXPECT_EQ(dialog.Skin().DragBandHeight(), 22);
     EXPECT_EQ(dialog.OverallBar()->geometry(), QRect(36, 70, 348, 10));
@@ -66,7 +66,7 @@ TEST_F(ListWindow, Layout)
     EXPECT_EQ(dialog.CancelButton()->pos(), QPoint(390, 0));
     EXPECT_EQ(dialog.WebButton()->pos(), QPoint(26, 190));
     EXPECT_EQ(dialog.RunState(), ListDownloadModel::kNotStarted);
-    EXPECT_EQ(ZuruzDlgDownload::Current(), &dialog);
+    EXPECT_EQ(ListDownloadDialog::Current(), &dialog);
 }
 
 TEST_F(ListWindow, TheAlwaysListIsInstalledAndTheEndToldWith119)
@@ -78,7 +78,7 @@ TEST_F(ListWindow, TheAlwaysListIsInstalledAndTheEndToldWith119)
     NginxServer nginx(server);
     Serve(nginx.BaseUrl());
 
-    ZuruzDlgDownload dialog(false, kAlways, false, false);
+    ListDownloadDialog dialog(false, kAlways, false, false);
     EXPECT_EQ(dialog.exec(), 0);
     EXPECT_TRUE(ReadWholeFile(game + "data/x") == data);
     EXPECT_EQ(ReadWholeFile(documents + "version.ver"), "2.0.0\n");
@@ -98,7 +98,7 @@ TEST_F(ListWindow, AnAllGoodListEndsWith120)
     NginxServer nginx(server);
     Serve(nginx.BaseUrl());
 
-    ZuruzDlgDownload dialog(false, kAlways, false, false);
+    ListDownloadDialog dialog(false, kAlways, false, false);
     dialog.exec();
     EXPECT_EQ(ui.TextNumbers(), std::vector<int>{120});
     EXPECT_TRUE(dialog.NothingToInstall());
@@ -113,7 +113,7 @@ TEST_F(ListWindow, TheLauncherListComesFromThePatchServer)
     NginxServer nginx(server);
     Serve(nginx.BaseUrl());
 
-    ZuruzDlgDownload dialog(true, "", false, false);
+    ListDownloadDialog dialog(true, "", false, false);
     dialog.exec();
     EXPECT_EQ(ui.TextNumbers(), std::vector<int>{121});
     EXPECT_TRUE(ReadWholeFile(documents + "download/zarnupdater.exe.pat") == updater);
@@ -126,7 +126,7 @@ TEST_F(ListWindow, AMissingFileShowsBox100WithItsStatus)
     NginxServer nginx(server);
     Serve(nginx.BaseUrl());
 
-    ZuruzDlgDownload dialog(false, kAlways, true, true);
+    ListDownloadDialog dialog(false, kAlways, true, true);
     dialog.exec();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].errorCode, 100);
@@ -140,7 +140,7 @@ TEST_F(ListWindow, ADownloaderThatCannotStartSaysWhyAndCloses)
     // The list cannot be written where the data folder should be.
     Config().dataDirectory = Write(root / "a file", "") + "/";
     Serve("http://127.0.0.1:1/");
-    ZuruzDlgDownload dialog(false, kAlways, true, true);
+    ListDownloadDialog dialog(false, kAlways, true, true);
     EXPECT_EQ(dialog.exec(), 0);
     EXPECT_EQ(dialog.ErrorKind(), kListWriteFailed) << "the callers refuse";
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -156,7 +156,7 @@ TEST_F(ListWindow, KeysAndTheSystemCloseLeaveItOpen)
     NginxServer nginx(server);
     Serve(nginx.BaseUrl());
 
-    ZuruzDlgDownload dialog(false, kAlways, true, true);
+    ListDownloadDialog dialog(false, kAlways, true, true);
     ModalDriver driver;
     driver.Then([&](QWidget*) {
         for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
@@ -179,7 +179,7 @@ TEST_F(ListWindow, CancelShowsTheCancellationWindowUntilTheRunHasStopped)
     faults.SetRoute("/data/x.pat", slow);
     Serve(faults.BaseUrl());
 
-    ZuruzDlgDownload dialog(false, kAlways, true, true);
+    ListDownloadDialog dialog(false, kAlways, true, true);
     ModalDriver driver;
     driver
         .Then([&](QWidget*) {
@@ -188,7 +188,7 @@ TEST_F(ListWindow, CancelShowsTheCancellationWindowUntilTheRunHasStopped)
         })
         .Then([&](QWidget* modal) {
             CheckCancelling(modal, dialog);
-            auto* cancelling = qobject_cast<ZuruzDlgCancelDownload*>(modal);
+            auto* cancelling = qobject_cast<CancelDownloadDialog*>(modal);
             ASSERT_TRUE(WaitFor([&] { return cancelling->CancelledShown(); }));
             EXPECT_EQ(cancelling->Text().toStdString(), Texts().Text(572));
             cancelling->CancelButton()->click();
@@ -213,7 +213,7 @@ TEST_F(ListWindow, TheCloseButtonLeavesBeforeTheDownloaderHasStopped)
     Serve(faults.BaseUrl());
 
     {
-        ZuruzDlgDownload dialog(false, kAlways, true, true);
+        ListDownloadDialog dialog(false, kAlways, true, true);
         ModalDriver driver;
         driver
             .Then([&](QWidget*) {
@@ -222,7 +222,7 @@ TEST_F(ListWindow, TheCloseButtonLeavesBeforeTheDownloaderHasStopped)
             })
             .Then([&](QWidget* modal) {
                 CheckCancelling(modal, dialog);
-                qobject_cast<ZuruzDlgCancelDownload*>(modal)->CloseButton()->click();
+                qobject_cast<CancelDownloadDialog*>(modal)->CloseButton()->click();
             });
         EXPECT_EQ(dialog.exec(), 0);
         EXPECT_EQ(driver.Handled(), 2);
@@ -230,7 +230,7 @@ TEST_F(ListWindow, TheCloseButtonLeavesBeforeTheDownloaderHasStopped)
         EXPECT_EQ(dialog.ErrorKind(), kListCancelled);
         EXPECT_EQ(dialog.RunState(), ListDownloadModel::kRunning);
     }
-    EXPECT_EQ(ZuruzDlgDownload::Current(), nullptr);
+    EXPECT_EQ(ListDownloadDialog::Current(), nullptr);
     faults.Stop();
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -244,7 +244,7 @@ TEST_F(ListWindow, CancelAfterTheEndOnlyCloses)
     Serve(nginx.BaseUrl());
 
     // A window whose run ended without closing it: the cancelled state.
-    ZuruzDlgDownload dialog(false, kAlways, true, true);
+    ListDownloadDialog dialog(false, kAlways, true, true);
     ModalDriver driver;
     driver.Then([&](QWidget*) {
         ASSERT_TRUE(WaitFor([&] { return dialog.RunState() == ListDownloadModel::kFinished; }));

@@ -6,11 +6,11 @@
 // cancellation is under way until the list download has finished, then that
 // it was cancelled. Confirming closes it together with the list download
 // window; the × is there from the start, so the player need not wait.
-class ZuruzDlgCancelDownload : public CancelNoticeDialog {
+class CancelDownloadDialog : public CancelNoticeDialog {
     Q_OBJECT
 
 public:
-    explicit ZuruzDlgCancelDownload(QWidget* parent = nullptr);
+    explicit CancelDownloadDialog(QWidget* parent = nullptr);
 
     // Text 572 and the button, once the list download has finished.
     void ShowCancelled();

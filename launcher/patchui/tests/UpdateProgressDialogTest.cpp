@@ -10,8 +10,8 @@
 #include "auth/LoginDialogOpen.h"
 #include "gui/ModalDriver.h"
 #include "patch/PatchManager.h"
-#include "patchui/CzarDlgThreadDownload.h"
-#include "patchui/ZuruzDlgCancelAck.h"
+#include "patchui/UpdateProgressDialog.h"
+#include "patchui/CancelAcknowledgeDialog.h"
 #include "patchuilogic/ThreadDownloadModel.h"
 #include "patchuilogic/UpdateEngineSettings.h"
 #include "platform/InstanceLock.h"
@@ -57,7 +57,7 @@ bool Shows(QWidget& button, QPoint at, QSize size)
 
 TEST_F(UpdateWindow, LayoutOfTheJapaneseEdition)
 {
-    CzarDlgThreadDownload dialog;
+    UpdateProgressDialog dialog;
     EXPECT_EQ(dialog.size(), SkinBitmap(362).size());
     EXPECT_EQ(dialog.Skin().DragBandHeight(), 22);
     EXPECT_EQ(dialog.ProgressBar()->geometry(), QRect(36, 70, 348, 10));
@@ -76,7 +76,7 @@ TEST_F(UpdateWindow, AnUpdateInstallsTheFilesAndClosesByItself)
 {
     NginxServer nginx(server);
     Serve(nginx.BaseUrl());
-    CzarDlgThreadDownload dialog;
+    UpdateProgressDialog dialog;
     EXPECT_EQ(dialog.exec(), 0);
 
     EXPECT_TRUE(tree->Differences(game).empty());
@@ -92,7 +92,7 @@ TEST_F(UpdateWindow, AnUpToDateInstallationEndsAfterTheCheckWithoutFlags)
     InstallAll();
     NginxServer nginx(server);
     Serve(nginx.BaseUrl());
-    CzarDlgThreadDownload dialog;
+    UpdateProgressDialog dialog;
     dialog.exec();
 
     EXPECT_FALSE(dialog.Cancelled());
@@ -107,7 +107,7 @@ TEST_F(UpdateWindow, AFailedRunShowsError140AndSetsFailed)
     Config().management.Overwrite("RetryNum", "1");
     NginxServer nginx(server);
     Serve(nginx.BaseUrl());
-    CzarDlgThreadDownload dialog;
+    UpdateProgressDialog dialog;
     dialog.exec();
 
     EXPECT_TRUE(dialog.Failed());
@@ -119,7 +119,7 @@ TEST_F(UpdateWindow, NeitherKeysNorTheSystemCloseItCancelDoesAfterTheEngineStopp
 {
     NginxServer nginx(server, {nullptr, "limit_rate 8k;"});
     Serve(nginx.BaseUrl());
-    CzarDlgThreadDownload dialog;
+    UpdateProgressDialog dialog;
     ModalDriver driver;
     driver.Then([&](QWidget*) {
         for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
@@ -138,7 +138,7 @@ TEST_F(UpdateWindow, NeitherKeysNorTheSystemCloseItCancelDoesAfterTheEngineStopp
     EXPECT_TRUE(ui.messages.empty());
 
     // The caller's acknowledgement.
-    ZuruzDlgCancelAck ack;
+    CancelAcknowledgeDialog ack;
     ModalDriver confirm;
     confirm.Then([&](QWidget* modal) {
         EXPECT_EQ(modal, &ack);
@@ -156,7 +156,7 @@ TEST_F(UpdateWindow, DestroyingTheWindowDuringARunStopsTheEngine)
 {
     NginxServer nginx(server, {nullptr, "limit_rate 8k;"});
     Serve(nginx.BaseUrl());
-    auto dialog = std::make_unique<CzarDlgThreadDownload>();
+    auto dialog = std::make_unique<UpdateProgressDialog>();
     dialog->show();
     ASSERT_NE(dialog->Model(), nullptr);
     ASSERT_TRUE(WaitFor([&] { return dialog->Model()->Engine()->Processed() > 0; }));
@@ -168,7 +168,7 @@ TEST_F(UpdateWindow, CloudPlayFollowsTheCloudPlayer)
 {
     NginxServer nginx(server, {nullptr, "limit_rate 1k;"});
     Serve(nginx.BaseUrl());
-    CzarDlgThreadDownload dialog;
+    UpdateProgressDialog dialog;
     int logins = 0;
     ModalDriver driver;
     driver.Then([&](QWidget*) {
@@ -199,13 +199,13 @@ TEST_F(UpdateWindow, AnOpenCloudLoginHoldsTheEndOfTheRunBack)
 {
     NginxServer nginx(server);
     Serve(nginx.BaseUrl());
-    CzarDlgThreadDownload dialog;
+    UpdateProgressDialog dialog;
     bool heldBack = false;
     dialog.runCloudLogin = [&](QWidget*) {
         const LoginDialogOpen open;
         ASSERT_TRUE(WaitFor([&] { return dialog.Model()->Engine()->GetStatus() != Vorn::PatchManager::kRunning; }));
         // Ticks come and go under the login; the window stays.
-        QTest::qWait(2 * CzarDlgThreadDownload::kTickMilliseconds);
+        QTest::qWait(2 * UpdateProgressDialog::kTickMilliseconds);
         heldBack = dialog.isVisible();
     };
     ModalDriver driver;
