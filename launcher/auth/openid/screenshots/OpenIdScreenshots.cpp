@@ -17,8 +17,8 @@
 
 #include "auth/OpenIDManager.h"
 #include "gui/ScreenshotMain.h"
-#include "openidwindows/zarnDlgOpenIDAuth.h"
-#include "openidwindows/zarnDlgOpenIDSelect.h"
+#include "openidwindows/OpenIdBrowserDialog.h"
+#include "openidwindows/OpenIdProviderDialog.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 
@@ -60,7 +60,7 @@ p { font-size: 12px; color: #6a7280; margin: 16px 0 0; }
 
 void SaveSelect(ScreenshotSet& screenshots)
 {
-    zarnDlgOpenIDSelect select;
+    OpenIdProviderDialog select;
     screenshots.Save(select, "openid_select");
 }
 
@@ -69,7 +69,7 @@ void SaveBrowser(ScreenshotSet& screenshots)
     const testsupport::TemporaryDirectory folder;
     const std::string page = folder.WriteFile("login.html", ProviderPage(screenshots.Overseas()));
     OpenIDManager manager;
-    zarnDlgOpenIDAuth window(manager, QUrl::fromLocalFile(QString::fromStdString(page)).toString().toStdString());
+    OpenIdBrowserDialog window(manager, QUrl::fromLocalFile(QString::fromStdString(page)).toString().toStdString());
 
     QEventLoop loading;
     bool loaded = false;

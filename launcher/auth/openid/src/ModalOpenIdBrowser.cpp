@@ -2,12 +2,12 @@
 
 #include <QApplication>
 
-#include "openidwindows/zarnDlgOpenIDAuth.h"
+#include "openidwindows/OpenIdBrowserDialog.h"
 
 ModalOpenIdBrowser::ModalOpenIdBrowser(OpenIDManager& manager) : manager_(manager) {}
 
 void ModalOpenIdBrowser::Run(const std::string& url)
 {
-    zarnDlgOpenIDAuth window(manager_, url, QApplication::activeWindow());
+    OpenIdBrowserDialog window(manager_, url, QApplication::activeWindow());
     window.exec();
 }

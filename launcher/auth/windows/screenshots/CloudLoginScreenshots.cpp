@@ -12,7 +12,7 @@
 #include "app/Configuration.h"
 #include "app/GameLauncher.h"
 #include "auth/OpenIDManager.h"
-#include "authwindows/ZuruzAuthDlg.h"
+#include "authwindows/CloudLoginDialog.h"
 #include "gui/ScreenshotMain.h"
 #include "settings/UserSettings.h"
 #include "uilogic/LoginSettingsFile.h"
@@ -30,7 +30,7 @@ void Render(ScreenshotSet& screenshots, const std::string& dataDirectory)
 
     std::remove(debugFile.c_str());
     {
-        ZuruzAuthDlg plain(parts);
+        CloudLoginDialog plain(parts);
         plain.findChild<QLineEdit*>("1034")->setText(QStringLiteral("orma-player"));
         plain.findChild<QLineEdit*>("1106")->setText(QStringLiteral("password"));
         screenshots.Save(plain, "cloud_login");
@@ -38,7 +38,7 @@ void Render(ScreenshotSet& screenshots, const std::string& dataDirectory)
 
     std::ofstream(debugFile) << "Debug = { Settings = { EnableSavePassword = true, EnableCloudServerList = true } }\n";
     {
-        ZuruzAuthDlg debug(parts);
+        CloudLoginDialog debug(parts);
         debug.findChild<QLineEdit*>("1034")->setText(QStringLiteral("orma-player"));
         debug.findChild<QComboBox*>("1029")->setCurrentIndex(3);
         screenshots.Save(debug, "cloud_login_debug");

@@ -3,7 +3,7 @@
 // bundle, in English with an English one, to be looked at.
 #include "auth/LoginSession.h"
 #include "authwindows/NoticeView.h"
-#include "authwindows/ZuruzOtpDlg.h"
+#include "authwindows/OneTimePasswordDialog.h"
 #include "gui/ScreenshotMain.h"
 #include "otplogic/RtfReader.h"
 
@@ -26,7 +26,7 @@ constexpr const char* kEnglishNotice =
 
 void Render(ScreenshotSet& screenshots)
 {
-    ZuruzOtpDlg dialog{LoginSession{}};
+    OneTimePasswordDialog dialog{LoginSession{}};
     dialog.findChild<NoticeView*>("1114")->SetNotice(
         RtfReader::Read(screenshots.Overseas() ? kEnglishNotice : kJapaneseNotice));
     screenshots.Save(dialog, "otp_dialog");

@@ -3,9 +3,9 @@
 #include "app/LauncherApp.h"
 #include "auth/LoginSession.h"
 #include "diagnosticswindows/SettingsTools.h"
-#include "authwindows/ZuruzAuthDlg.h"
-#include "authwindows/ZuruzOtpDlg.h"
-#include "openidwindows/zarnDlgOpenIDSelect.h"
+#include "authwindows/CloudLoginDialog.h"
+#include "authwindows/OneTimePasswordDialog.h"
+#include "openidwindows/OpenIdProviderDialog.h"
 #include "patchui/UpdateProgressDialog.h"
 #include "patchui/CancelAcknowledgeDialog.h"
 #include "patchui/ListDownloadDialog.h"
@@ -23,7 +23,7 @@ void RunCloudLogin(QWidget* parent)
     if (!app)
         return;
     SecretServiceCredentialStore credentials;
-    ZuruzAuthDlg({app->Launcher(), app->OpenId(), credentials, SystemSeconds}, parent).exec();
+    CloudLoginDialog({app->Launcher(), app->OpenId(), credentials, SystemSeconds}, parent).exec();
 }
 
 }  // namespace
@@ -47,9 +47,9 @@ MainDialogOpeners MainDialogOpeners::Standard()
     };
     openers.cancelAck = [](QWidget* parent) { CancelAcknowledgeDialog(parent).exec(); };
     openers.otpDialog = [](QWidget* parent, const std::string& authBaseUrl) {
-        return ZuruzOtpDlg(Login(), authBaseUrl, parent).exec() == 1;
+        return OneTimePasswordDialog(Login(), authBaseUrl, parent).exec() == 1;
     };
-    openers.openIdSelect = [](QWidget* parent) { return zarnDlgOpenIDSelect(parent).exec(); };
+    openers.openIdSelect = [](QWidget* parent) { return OpenIdProviderDialog(parent).exec(); };
     openers.settingsDialog = [](QWidget* parent) {
         SettingsDialog::Setup setup;
         if (const LauncherApp* app = LauncherApp::Current()) {

@@ -20,7 +20,7 @@
 // takes the password, and ends with 1 once the service accepted it, with 0
 // when the player goes back. The service's answer reaches the window thread
 // as a queued call.
-class ZuruzOtpDlg : public SkinnedDialog, private OtpDialogView, private AuthAnswerSink {
+class OneTimePasswordDialog : public SkinnedDialog, private OtpDialogView, private AuthAnswerSink {
     Q_OBJECT
 
 public:
@@ -28,9 +28,9 @@ public:
 
     // `session`: the login that asked for the password (copied);
     // `authBaseUrl`: the base the login itself went to.
-    explicit ZuruzOtpDlg(const LoginSession& session, const std::string& authBaseUrl = AuthClient::DefaultBaseUrl(),
+    explicit OneTimePasswordDialog(const LoginSession& session, const std::string& authBaseUrl = AuthClient::DefaultBaseUrl(),
                          QWidget* parent = nullptr);
-    ~ZuruzOtpDlg() override;
+    ~OneTimePasswordDialog() override;
 
 protected:
     void OnInitDialog() override;

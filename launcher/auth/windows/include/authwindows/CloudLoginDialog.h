@@ -20,15 +20,15 @@
 // password, or LINE and Twitter, then the cloud client's start. It ends by
 // itself once the cloud client runs, or with the back button; its result is
 // not used. The service's answer reaches the window thread as a queued call.
-class ZuruzAuthDlg : public SkinnedDialog, private CloudLoginView, private AuthAnswerSink {
+class CloudLoginDialog : public SkinnedDialog, private CloudLoginView, private AuthAnswerSink {
     Q_OBJECT
 
 public:
     static constexpr int kTemplate = 321;
     static constexpr int kBackground = 328;
 
-    explicit ZuruzAuthDlg(const CloudLoginParts& parts, QWidget* parent = nullptr);
-    ~ZuruzAuthDlg() override;
+    explicit CloudLoginDialog(const CloudLoginParts& parts, QWidget* parent = nullptr);
+    ~CloudLoginDialog() override;
 
 protected:
     void OnInitDialog() override;

@@ -9,7 +9,7 @@
 
 #include "openidlogic/OpenIdScroll.h"
 
-class CWebBrowserOpenIDAuthEvent;
+class OpenIdBrowserEvents;
 class OpenIDManager;
 class QWebEngineView;
 
@@ -17,7 +17,7 @@ class QWebEngineView;
 // view, with a scroll bar of its own kept in step with the page. It tells
 // the manager when it opens and goes, and closes itself on its timer once
 // the manager has seen the callback.
-class zarnDlgOpenIDAuth : public QDialog {
+class OpenIdBrowserDialog : public QDialog {
     Q_OBJECT
 
 public:
@@ -28,8 +28,8 @@ public:
     static constexpr int kWidth = 1016;
     static constexpr int kHeight = 666;
 
-    zarnDlgOpenIDAuth(OpenIDManager& manager, const std::string& url, QWidget* parent = nullptr);
-    ~zarnDlgOpenIDAuth() override;
+    OpenIdBrowserDialog(OpenIDManager& manager, const std::string& url, QWidget* parent = nullptr);
+    ~OpenIdBrowserDialog() override;
 
     QWebEngineView& Browser() { return *view_; }
     QScrollBar& ScrollBar() { return bar_; }
@@ -47,7 +47,7 @@ private:
     OpenIDManager& manager_;
     std::string url_;
     QWebEngineView* view_;
-    CWebBrowserOpenIDAuthEvent* page_;
+    OpenIdBrowserEvents* page_;
     QScrollBar bar_;
     QTimer timer_;
     OpenIdScroll scroll_;

@@ -20,7 +20,7 @@
 #include "gui/ModalDriver.h"
 #include "host/Deployment.h"
 #include "openidwindows/ModalOpenIdBrowser.h"
-#include "openidwindows/zarnDlgOpenIDAuth.h"
+#include "openidwindows/OpenIdBrowserDialog.h"
 #include "settings/UserSettings.h"
 #include "support/Eventually.h"
 #include "support/AuthService.h"
@@ -183,7 +183,7 @@ TEST_F(OpenIdAuthWindow, LoginRoundTripThroughTheManager)
     QString userAgent;
     std::vector<std::string> opened;
     driver.Then([&](QWidget* modal) {
-        auto* window = qobject_cast<zarnDlgOpenIDAuth*>(modal);
+        auto* window = qobject_cast<OpenIdBrowserDialog*>(modal);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->windowTitle(), "ZARN ORBIT");
         stateWhileOpen = manager.State();
@@ -233,7 +233,7 @@ TEST_F(OpenIdAuthWindow, ProviderPagesStayAndClosingByHandLeavesNoWindowState)
 {
     OpenIDManager manager;
     {
-        zarnDlgOpenIDAuth window(manager, LoginPage());
+        OpenIdBrowserDialog window(manager, LoginPage());
         window.show();
         EXPECT_EQ(manager.State(), OpenIDManager::kWindowOpen);
         ASSERT_TRUE(Loaded(window.Browser()));
@@ -247,7 +247,7 @@ TEST_F(OpenIdAuthWindow, ProviderPagesStayAndClosingByHandLeavesNoWindowState)
 TEST_F(OpenIdAuthWindow, PagesReachNothingOnTheirOwnButTheCallbackCompletes)
 {
     OpenIDManager manager;
-    zarnDlgOpenIDAuth window(manager, LoginPage());
+    OpenIdBrowserDialog window(manager, LoginPage());
     window.show();
     ASSERT_TRUE(Loaded(window.Browser()));
     for (const char* script : {
@@ -277,7 +277,7 @@ TEST_F(OpenIdAuthWindow, PagesReachNothingOnTheirOwnButTheCallbackCompletes)
 TEST_F(OpenIdAuthWindow, ScrollBarFollowsAndScrollsThePage)
 {
     OpenIDManager manager;
-    zarnDlgOpenIDAuth window(manager, LoginPage());
+    OpenIdBrowserDialog window(manager, LoginPage());
     window.show();
     ASSERT_TRUE(Loaded(window.Browser()));
     QScrollBar& bar = window.ScrollBar();
@@ -347,7 +347,7 @@ TEST_F(OpenIdAuthWindow, ProviderOverHttpsNeedsTheLaunchersAuthorities)
         else
             trust.Set("ZARN_CA_FILE", c.caFile);
         OpenIDManager manager;
-        zarnDlgOpenIDAuth window(manager, secure.Url("login.html"));
+        OpenIdBrowserDialog window(manager, secure.Url("login.html"));
         QSignalSpy finished(&window.Browser(), &QWebEngineView::loadFinished);
         window.show();
         ASSERT_TRUE(ProcessEventsUntil([&] { return !finished.isEmpty(); }));
@@ -382,7 +382,7 @@ TEST_F(OpenIdAuthWindow, TheBundleOverridesOnlyAnUnknownAuthority)
         testsupport::ScopedEnvironment trust;
         trust.Set("ZARN_CA_FILE", c.caFile);
         OpenIDManager manager;
-        zarnDlgOpenIDAuth window(manager, service.BaseUrl() + "auth");
+        OpenIdBrowserDialog window(manager, service.BaseUrl() + "auth");
         std::vector<QWebEngineLoadingInfo> loads;
         QObject::connect(window.Browser().page(), &QWebEnginePage::loadingChanged,
                          [&](const QWebEngineLoadingInfo& info) {

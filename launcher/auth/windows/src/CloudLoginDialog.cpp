@@ -1,4 +1,4 @@
-#include "authwindows/ZuruzAuthDlg.h"
+#include "authwindows/CloudLoginDialog.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 
 #include "auth/LoginSession.h"
-#include "authwindows/ZuruzOtpDlg.h"
+#include "authwindows/OneTimePasswordDialog.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string Utf8(const QString& text)
 
 }  // namespace
 
-ZuruzAuthDlg::ZuruzAuthDlg(const CloudLoginParts& parts, QWidget* parent)
+CloudLoginDialog::CloudLoginDialog(const CloudLoginParts& parts, QWidget* parent)
     : SkinnedDialog(kTemplate, parent),
       serverList_(this),
       account_(this),
@@ -62,9 +62,9 @@ ZuruzAuthDlg::ZuruzAuthDlg(const CloudLoginParts& parts, QWidget* parent)
     connect(&timer_, &QTimer::timeout, this, [this] { logic_.OnTimer(); });
 }
 
-ZuruzAuthDlg::~ZuruzAuthDlg() = default;
+CloudLoginDialog::~CloudLoginDialog() = default;
 
-void ZuruzAuthDlg::CreateFields()
+void CloudLoginDialog::CreateFields()
 {
     serverList_.setObjectName("1029");
     for (const std::string_view name : kDebugServerNames)
@@ -104,7 +104,7 @@ void ZuruzAuthDlg::CreateFields()
     close_.setAutoDefault(false);
 }
 
-void ZuruzAuthDlg::CreateButtons()
+void CloudLoginDialog::CreateButtons()
 {
     const struct {
         SkinButton& button;
@@ -136,7 +136,7 @@ void ZuruzAuthDlg::CreateButtons()
             [this] { logic_.LoginWithProvider(OpenIDManager::kTwitter, serverList_.currentIndex()); });
 }
 
-void ZuruzAuthDlg::FillFields(const LoginForm& form)
+void CloudLoginDialog::FillFields(const LoginForm& form)
 {
     account_.setText(QString::fromStdString(form.account));
     saveAccount_.setChecked(form.saveAccount);
@@ -148,18 +148,18 @@ void ZuruzAuthDlg::FillFields(const LoginForm& form)
         serverList_.setCurrentIndex(form.serverIndex);
 }
 
-LoginFields ZuruzAuthDlg::Fields() const
+LoginFields CloudLoginDialog::Fields() const
 {
     return {Utf8(account_.text()), Utf8(password_.text()), saveAccount_.isChecked(), savePassword_.isChecked(),
             serverList_.currentIndex()};
 }
 
-void ZuruzAuthDlg::OnInitDialog()
+void CloudLoginDialog::OnInitDialog()
 {
     timer_.start();
 }
 
-bool ZuruzAuthDlg::eventFilter(QObject* watched, QEvent* event)
+bool CloudLoginDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && (watched == &account_ || watched == &password_)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -172,7 +172,7 @@ bool ZuruzAuthDlg::eventFilter(QObject* watched, QEvent* event)
     return SkinnedDialog::eventFilter(watched, event);
 }
 
-void ZuruzAuthDlg::keyPressEvent(QKeyEvent* event)
+void CloudLoginDialog::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
@@ -180,39 +180,39 @@ void ZuruzAuthDlg::keyPressEvent(QKeyEvent* event)
     SkinnedDialog::keyPressEvent(event);
 }
 
-void ZuruzAuthDlg::SetControlsEnabled(bool enabled)
+void CloudLoginDialog::SetControlsEnabled(bool enabled)
 {
     for (QWidget* control : std::initializer_list<QWidget*>{&close_, &account_, &password_, &saveAccount_,
                                                             &savePassword_, &ok_, &back_, &register_})
         control->setEnabled(enabled);
 }
 
-void ZuruzAuthDlg::RunConnectingDialog()
+void CloudLoginDialog::RunConnectingDialog()
 {
     connecting_.Run(this);
 }
 
-void ZuruzAuthDlg::ConnectingAnswerArrived()
+void CloudLoginDialog::ConnectingAnswerArrived()
 {
     connecting_.AnswerArrived();
 }
 
-bool ZuruzAuthDlg::RunOtpDialog(const std::string& authBaseUrl)
+bool CloudLoginDialog::RunOtpDialog(const std::string& authBaseUrl)
 {
-    return ZuruzOtpDlg(Login(), authBaseUrl, this).exec() == 1;
+    return OneTimePasswordDialog(Login(), authBaseUrl, this).exec() == 1;
 }
 
-void ZuruzAuthDlg::FocusPassword()
+void CloudLoginDialog::FocusPassword()
 {
     password_.setFocus();
 }
 
-void ZuruzAuthDlg::PostOkClick()
+void CloudLoginDialog::PostOkClick()
 {
     QMetaObject::invokeMethod(&ok_, &QAbstractButton::click, Qt::QueuedConnection);
 }
 
-void ZuruzAuthDlg::CloseDialog()
+void CloudLoginDialog::CloseDialog()
 {
     timer_.stop();
     EndDialog(0);
@@ -220,7 +220,7 @@ void ZuruzAuthDlg::CloseDialog()
 
 // The answer is read on the window thread, as the old window read it on
 // message 0x401; a window that is gone drops the call.
-void ZuruzAuthDlg::PostAuthAnswer()
+void CloudLoginDialog::PostAuthAnswer()
 {
     QMetaObject::invokeMethod(this, [this] { logic_.OnLoginAnswer(); }, Qt::QueuedConnection);
 }

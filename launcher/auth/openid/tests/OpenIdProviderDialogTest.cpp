@@ -5,7 +5,7 @@
 
 #include "auth/OpenIDManager.h"
 #include "gui/ModalDriver.h"
-#include "openidwindows/zarnDlgOpenIDSelect.h"
+#include "openidwindows/OpenIdProviderDialog.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ QAbstractButton* Button(QWidget* dialog, const char* id)
     return dialog->findChild<QAbstractButton*>(id);
 }
 
-TEST(zarnDlgOpenIDSelect, EachButtonEndsWithItsKind)
+TEST(OpenIdProviderDialog, EachButtonEndsWithItsKind)
 {
     const struct {
         const char* id;
@@ -25,7 +25,7 @@ TEST(zarnDlgOpenIDSelect, EachButtonEndsWithItsKind)
         {"1124", OpenIDManager::kNone},
     };
     for (const auto& c : cases) {
-        zarnDlgOpenIDSelect dialog;
+        OpenIdProviderDialog dialog;
         guitest::ModalDriver driver;
         driver.Then([&](QWidget* modal) { QTest::mouseClick(Button(modal, c.id), Qt::LeftButton); });
         EXPECT_EQ(dialog.exec(), c.result) << c.id;
@@ -33,17 +33,17 @@ TEST(zarnDlgOpenIDSelect, EachButtonEndsWithItsKind)
     }
 }
 
-TEST(zarnDlgOpenIDSelect, EscapeGoesBack)
+TEST(OpenIdProviderDialog, EscapeGoesBack)
 {
-    zarnDlgOpenIDSelect dialog;
+    OpenIdProviderDialog dialog;
     guitest::ModalDriver driver;
     driver.Then([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
     EXPECT_EQ(dialog.exec(), OpenIDManager::kNone);
 }
 
-TEST(zarnDlgOpenIDSelect, SkinPlacesTheButtonsOnTheBackground)
+TEST(OpenIdProviderDialog, SkinPlacesTheButtonsOnTheBackground)
 {
-    zarnDlgOpenIDSelect dialog;
+    OpenIdProviderDialog dialog;
     EXPECT_EQ(dialog.size(), QSize(536, 210));
     EXPECT_EQ(dialog.Skin().DragBandHeight(), 22);
     const struct {

@@ -6,7 +6,7 @@
 // The choice of the OpenID provider, run modally by the main window. Each
 // button ends it: with 1 for LINE, 2 for Twitter, 0 for going back (also
 // what Escape gives).
-class zarnDlgOpenIDSelect : public SkinnedDialog {
+class OpenIdProviderDialog : public SkinnedDialog {
     Q_OBJECT
 
 public:
@@ -14,7 +14,7 @@ public:
     static constexpr int kBackground = 408;
     static constexpr int kDragBandHeight = 22;
 
-    explicit zarnDlgOpenIDSelect(QWidget* parent = nullptr);
+    explicit OpenIdProviderDialog(QWidget* parent = nullptr);
 
 private:
     SkinButton line_;

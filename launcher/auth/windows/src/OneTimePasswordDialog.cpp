@@ -1,4 +1,4 @@
-#include "authwindows/ZuruzOtpDlg.h"
+#include "authwindows/OneTimePasswordDialog.h"
 
 #include <initializer_list>
 
@@ -19,7 +19,7 @@ constexpr int kPasswordFontWeight = 600;
 
 }  // namespace
 
-ZuruzOtpDlg::ZuruzOtpDlg(const LoginSession& session, const std::string& authBaseUrl, QWidget* parent)
+OneTimePasswordDialog::OneTimePasswordDialog(const LoginSession& session, const std::string& authBaseUrl, QWidget* parent)
     : SkinnedDialog(kTemplate, parent),
       notice_(this),
       password_(this),
@@ -61,7 +61,7 @@ ZuruzOtpDlg::ZuruzOtpDlg(const LoginSession& session, const std::string& authBas
         b.button.SetBitmaps(b.normal, b.hover, b.pressed, 0, b.disabled);
         b.button.move(b.at);
     }
-    connect(&send_, &QAbstractButton::clicked, this, &ZuruzOtpDlg::Send);
+    connect(&send_, &QAbstractButton::clicked, this, &OneTimePasswordDialog::Send);
     connect(&back_, &QAbstractButton::clicked, this, [this] { logic_.Back(); });
     connect(&close_, &QAbstractButton::clicked, this, [this] { logic_.Back(); });
 
@@ -69,16 +69,16 @@ ZuruzOtpDlg::ZuruzOtpDlg(const LoginSession& session, const std::string& authBas
     connect(&timer_, &QTimer::timeout, this, [this] { logic_.OnTimer(); });
 }
 
-ZuruzOtpDlg::~ZuruzOtpDlg() = default;
+OneTimePasswordDialog::~OneTimePasswordDialog() = default;
 
-void ZuruzOtpDlg::OnInitDialog()
+void OneTimePasswordDialog::OnInitDialog()
 {
     notice_.SetNotice(OtpDialogLogic::LoadNotice());
     password_.setFocus();
     timer_.start();
 }
 
-void ZuruzOtpDlg::keyPressEvent(QKeyEvent* event)
+void OneTimePasswordDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         Send();
@@ -87,34 +87,34 @@ void ZuruzOtpDlg::keyPressEvent(QKeyEvent* event)
     SkinnedDialog::keyPressEvent(event);
 }
 
-void ZuruzOtpDlg::Send()
+void OneTimePasswordDialog::Send()
 {
     logic_.Send(password_.text().toStdString());
 }
 
-void ZuruzOtpDlg::SetControlsEnabled(bool enabled)
+void OneTimePasswordDialog::SetControlsEnabled(bool enabled)
 {
     for (QWidget* control : std::initializer_list<QWidget*>{&close_, &notice_, &password_, &send_, &back_})
         control->setEnabled(enabled);
 }
 
-void ZuruzOtpDlg::OpenConnecting()
+void OneTimePasswordDialog::OpenConnecting()
 {
     connecting_.Run(this);
 }
 
-void ZuruzOtpDlg::CloseConnecting()
+void OneTimePasswordDialog::CloseConnecting()
 {
     connecting_.AnswerArrived();
 }
 
-void ZuruzOtpDlg::CloseDialog(int result)
+void OneTimePasswordDialog::CloseDialog(int result)
 {
     timer_.stop();
     EndDialog(result);
 }
 
-void ZuruzOtpDlg::PostAuthAnswer()
+void OneTimePasswordDialog::PostAuthAnswer()
 {
     // On the HTTP thread: only a call queued to the window thread.
     QMetaObject::invokeMethod(this, [this] { logic_.OnAnswer(); }, Qt::QueuedConnection);

@@ -1,8 +1,8 @@
-#include "openidwindows/zarnDlgOpenIDSelect.h"
+#include "openidwindows/OpenIdProviderDialog.h"
 
 #include "auth/OpenIDManager.h"
 
-zarnDlgOpenIDSelect::zarnDlgOpenIDSelect(QWidget* parent)
+OpenIdProviderDialog::OpenIdProviderDialog(QWidget* parent)
     : SkinnedDialog(kTemplate, parent), line_(this), twitter_(this), back_(this)
 {
     Skin().SetBackground(kBackground);

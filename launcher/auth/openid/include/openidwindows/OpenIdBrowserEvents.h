@@ -16,11 +16,11 @@ class QWebEngineProfile;
 // so that its navigation reaches the rule however the provider starts it.
 // A page asking for a window of its own gets the address in this one, if
 // the rule lets it through.
-class CWebBrowserOpenIDAuthEvent : public QWebEnginePage {
+class OpenIdBrowserEvents : public QWebEnginePage {
     Q_OBJECT
 
 public:
-    CWebBrowserOpenIDAuthEvent(std::array<std::string, 3> externalFragments, QWebEngineProfile* profile,
+    OpenIdBrowserEvents(std::array<std::string, 3> externalFragments, QWebEngineProfile* profile,
                                QObject* parent);
 
     // The window saw the player press a button or a key over the page.

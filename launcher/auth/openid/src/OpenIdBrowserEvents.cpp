@@ -1,4 +1,4 @@
-#include "openidwindows/CWebBrowserOpenIDAuthEvent.h"
+#include "openidwindows/OpenIdBrowserEvents.h"
 
 #include <QWebEngineCertificateError>
 #include <QWebEngineNewWindowRequest>
@@ -43,7 +43,7 @@ bool LikeAClick(QWebEnginePage::NavigationType type)
 
 }  // namespace
 
-CWebBrowserOpenIDAuthEvent::CWebBrowserOpenIDAuthEvent(std::array<std::string, 3> externalFragments,
+OpenIdBrowserEvents::OpenIdBrowserEvents(std::array<std::string, 3> externalFragments,
                                                        QWebEngineProfile* profile, QObject* parent)
     : QWebEnginePage(profile, parent), rule_(std::move(externalFragments))
 {
@@ -65,7 +65,7 @@ CWebBrowserOpenIDAuthEvent::CWebBrowserOpenIDAuthEvent(std::array<std::string, 3
     });
 }
 
-bool CWebBrowserOpenIDAuthEvent::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+bool OpenIdBrowserEvents::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     // Redirects too: the provider ends the login with a server redirect to
     // the callback protocol.
@@ -76,7 +76,7 @@ bool CWebBrowserOpenIDAuthEvent::acceptNavigationRequest(const QUrl& url, Naviga
     return Decide(navigation) == OpenIdNavigationRule::Decision::Proceed;
 }
 
-OpenIdNavigationRule::Decision CWebBrowserOpenIDAuthEvent::Decide(const Navigation& navigation)
+OpenIdNavigationRule::Decision OpenIdBrowserEvents::Decide(const Navigation& navigation)
 {
     const OpenIdNavigationRule::Decision decision = rule_.BeforeNavigate(navigation);
     // One press, one navigation: a link that went nowhere leaves nothing

@@ -1,4 +1,4 @@
-#include "openidwindows/zarnDlgOpenIDAuth.h"
+#include "openidwindows/OpenIdBrowserDialog.h"
 
 #include <QChildEvent>
 #include <QHBoxLayout>
@@ -10,7 +10,7 @@
 
 #include "auth/OpenIDManager.h"
 #include "host/Deployment.h"
-#include "openidwindows/CWebBrowserOpenIDAuthEvent.h"
+#include "openidwindows/OpenIdBrowserEvents.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ OpenIdScroll::Action ActionOf(int sliderAction)
 
 }  // namespace
 
-zarnDlgOpenIDAuth::zarnDlgOpenIDAuth(OpenIDManager& manager, const std::string& url, QWidget* parent)
+OpenIdBrowserDialog::OpenIdBrowserDialog(OpenIDManager& manager, const std::string& url, QWidget* parent)
     : QDialog(parent), manager_(manager), url_(url), view_(new QWebEngineView(this)), bar_(Qt::Vertical, this)
 {
     setWindowTitle(QString::fromLatin1(kCaption));
@@ -44,7 +44,7 @@ zarnDlgOpenIDAuth::zarnDlgOpenIDAuth(OpenIDManager& manager, const std::string& 
     // The page owns it, so the profile goes only after the page that uses it.
     auto* profile = new QWebEngineProfile();
     profile->setHttpUserAgent(QString::fromLatin1(kUserAgent));
-    page_ = new CWebBrowserOpenIDAuthEvent(CurrentDeployment().openIdExternalFragments, profile, view_);
+    page_ = new OpenIdBrowserEvents(CurrentDeployment().openIdExternalFragments, profile, view_);
     profile->setParent(page_);
     // The window's scroll bar takes the place of the page's.
     page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
@@ -59,7 +59,7 @@ zarnDlgOpenIDAuth::zarnDlgOpenIDAuth(OpenIDManager& manager, const std::string& 
     bar_.setPageStep(scroll_.Page());
     bar_.setValue(scroll_.Position());
     bar_.installEventFilter(this);
-    connect(&bar_, &QAbstractSlider::actionTriggered, this, &zarnDlgOpenIDAuth::OnScrollAction);
+    connect(&bar_, &QAbstractSlider::actionTriggered, this, &OpenIdBrowserDialog::OnScrollAction);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -68,10 +68,10 @@ zarnDlgOpenIDAuth::zarnDlgOpenIDAuth(OpenIDManager& manager, const std::string& 
     layout->addWidget(&bar_);
 
     timer_.setInterval(kTimerMs);
-    connect(&timer_, &QTimer::timeout, this, &zarnDlgOpenIDAuth::OnTimer);
+    connect(&timer_, &QTimer::timeout, this, &OpenIdBrowserDialog::OnTimer);
 }
 
-zarnDlgOpenIDAuth::~zarnDlgOpenIDAuth()
+OpenIdBrowserDialog::~OpenIdBrowserDialog()
 {
     // The page first, while the window's members its answers touch are there.
     delete view_;
@@ -79,7 +79,7 @@ zarnDlgOpenIDAuth::~zarnDlgOpenIDAuth()
         manager_.BrowserDestroyed();
 }
 
-void zarnDlgOpenIDAuth::showEvent(QShowEvent* event)
+void OpenIdBrowserDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (opened_)
@@ -90,7 +90,7 @@ void zarnDlgOpenIDAuth::showEvent(QShowEvent* event)
     manager_.BrowserOpened();
 }
 
-void zarnDlgOpenIDAuth::OnTimer()
+void OpenIdBrowserDialog::OnTimer()
 {
     if (manager_.BrowserTimerTick()) {
         timer_.stop();
@@ -108,7 +108,7 @@ void zarnDlgOpenIDAuth::OnTimer()
     });
 }
 
-void zarnDlgOpenIDAuth::OnScrollAction(int action)
+void OpenIdBrowserDialog::OnScrollAction(int action)
 {
     // The bar has moved its slider for the action already; the window's
     // arithmetic decides where it ends up.
@@ -118,12 +118,12 @@ void zarnDlgOpenIDAuth::OnScrollAction(int action)
         ScrollPage();
 }
 
-void zarnDlgOpenIDAuth::ScrollPage()
+void OpenIdBrowserDialog::ScrollPage()
 {
     page_->runJavaScript(QStringLiteral("window.scrollTo(0, %1)").arg(scroll_.ScrollTarget(scrollHeight_)));
 }
 
-bool zarnDlgOpenIDAuth::eventFilter(QObject* watched, QEvent* event)
+bool OpenIdBrowserDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // The engine draws into child widgets it makes as it goes; the wheel
     // over any of them pages like the wheel over the bar.

@@ -10,7 +10,7 @@
 
 #include "auth/LoginSession.h"
 #include "authwindows/NoticeView.h"
-#include "authwindows/ZuruzOtpDlg.h"
+#include "authwindows/OneTimePasswordDialog.h"
 #include "gui/ModalDriver.h"
 #include "support/AuthService.h"
 #include "support/ScopedCurrentDirectory.h"
@@ -44,7 +44,7 @@ void TypeAndSend(QWidget* dialog, const QString& password)
     Button(dialog, "1030")->click();
 }
 
-class ZuruzOtpDlgTest : public ::testing::Test {
+class OneTimePasswordDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -78,10 +78,10 @@ protected:
     LoginSession session;
 };
 
-TEST_F(ZuruzOtpDlgTest, AcceptedPasswordEndsWithOne)
+TEST_F(OneTimePasswordDialogTest, AcceptedPasswordEndsWithOne)
 {
     service.SetOtpAnswer("u-9", {200, R"({"result":0})"});
-    ZuruzOtpDlg dialog(session, service.BaseUrl());
+    OneTimePasswordDialog dialog(session, service.BaseUrl());
     guitest::ModalDriver driver;
     driver.Then([](QWidget* modal) { TypeAndSend(modal, "123456"); });
 
@@ -90,10 +90,10 @@ TEST_F(ZuruzOtpDlgTest, AcceptedPasswordEndsWithOne)
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(ZuruzOtpDlgTest, RefusedPasswordShowsTheReasonAndTheDialogStays)
+TEST_F(OneTimePasswordDialogTest, RefusedPasswordShowsTheReasonAndTheDialogStays)
 {
     service.SetOtpAnswer("u-9", {200, R"({"result":5001})"});
-    ZuruzOtpDlg dialog(session, service.BaseUrl());
+    OneTimePasswordDialog dialog(session, service.BaseUrl());
     guitest::ModalDriver driver;
     driver.Then([&](QWidget* modal) {
         TypeAndSend(modal, "000000");
@@ -114,11 +114,11 @@ TEST_F(ZuruzOtpDlgTest, RefusedPasswordShowsTheReasonAndTheDialogStays)
     EXPECT_EQ(SentPasswords(), (std::vector<std::string>{Body("000000"), Body("111111")}));
 }
 
-TEST_F(ZuruzOtpDlgTest, BackAndCloseEndWithZero)
+TEST_F(OneTimePasswordDialogTest, BackAndCloseEndWithZero)
 {
     service.SetOtpAnswer("u-9", {200, R"({"result":5001})"});
     for (const char* id : {"1032", "1031"}) {
-        ZuruzOtpDlg dialog(session, service.BaseUrl());
+        OneTimePasswordDialog dialog(session, service.BaseUrl());
         guitest::ModalDriver driver;
         driver.Then([&](QWidget* modal) {
             TypeAndSend(modal, "000000");
@@ -131,10 +131,10 @@ TEST_F(ZuruzOtpDlgTest, BackAndCloseEndWithZero)
     EXPECT_EQ(ui.messages.size(), 2u);
 }
 
-TEST_F(ZuruzOtpDlgTest, EnterSendsFromAnywhereEvenEmpty)
+TEST_F(OneTimePasswordDialogTest, EnterSendsFromAnywhereEvenEmpty)
 {
     service.SetOtpAnswer("u-9", {200, R"({"result":5001})"});
-    ZuruzOtpDlg dialog(session, service.BaseUrl());
+    OneTimePasswordDialog dialog(session, service.BaseUrl());
     dialog.show();
     QLineEdit* password = PasswordField(&dialog);
 
@@ -159,14 +159,14 @@ TEST_F(ZuruzOtpDlgTest, EnterSendsFromAnywhereEvenEmpty)
     EXPECT_TRUE(dialog.isVisible());
 }
 
-TEST_F(ZuruzOtpDlgTest, NoticeComesFromTheFileAndItsLinksOpenInTheBrowser)
+TEST_F(OneTimePasswordDialogTest, NoticeComesFromTheFileAndItsLinksOpenInTheBrowser)
 {
     // "お知らせ" in Shift-JIS, a paragraph, then an address.
     launcherDirectory.WriteFile("otp_notice.rtf",
                                 R"({\rtf1\ansi\ansicpg932 \'82\'a8\'92\'6d\'82\'e7\'82\'b9\par )"
                                 R"(See https://players.example/otp/ now.})");
     const webtest::OpenerStandIn opener;
-    ZuruzOtpDlg dialog(session, service.BaseUrl());
+    OneTimePasswordDialog dialog(session, service.BaseUrl());
     dialog.show();
     NoticeView* notice = dialog.findChild<NoticeView*>("1114");
     ASSERT_NE(notice, nullptr);

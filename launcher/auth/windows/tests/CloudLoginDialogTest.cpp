@@ -29,8 +29,8 @@
 #include "auth/LoginDialogOpen.h"
 #include "auth/LoginSession.h"
 #include "auth/OpenIDManager.h"
-#include "authwindows/ZuruzAuthDlg.h"
-#include "authwindows/ZuruzOtpDlg.h"
+#include "authwindows/CloudLoginDialog.h"
+#include "authwindows/OneTimePasswordDialog.h"
 #include "gui/ModalDriver.h"
 #include "host/Deployment.h"
 #include "host/TextTable.h"
@@ -117,10 +117,10 @@ public:
         ReplaceAuthBaseUrl("");
     }
 
-    ZuruzAuthDlg& Open()
+    CloudLoginDialog& Open()
     {
         dialog =
-            std::make_unique<ZuruzAuthDlg>(CloudLoginParts{*launcher, *openId, credentials, [this] { return now; }});
+            std::make_unique<CloudLoginDialog>(CloudLoginParts{*launcher, *openId, credentials, [this] { return now; }});
         dialog->show();
         dialog->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -193,7 +193,7 @@ public:
     std::unique_ptr<GameLauncher> launcher;
     MemoryCredentialStore credentials;
     int64_t now = 1700000000;
-    std::unique_ptr<ZuruzAuthDlg> dialog;
+    std::unique_ptr<CloudLoginDialog> dialog;
 };
 
 struct Start {
@@ -228,7 +228,7 @@ TEST_P(CloudStarts, StartTheClientAndCloseOnceItRuns)
     // Connecting windows come and go; the one-time-password window gets the code.
     for (int shown = 0; shown < 5; ++shown) {
         driver.Then([](QWidget* modal) {
-            if (qobject_cast<ZuruzOtpDlg*>(modal)) {
+            if (qobject_cast<OneTimePasswordDialog*>(modal)) {
                 modal->findChild<QLineEdit*>("1034")->setText("123456");
                 modal->findChild<QAbstractButton*>("1030")->click();
             }
@@ -340,7 +340,7 @@ TEST_P(Refusals, LeaveTheDialogOpenForAnotherTry)
     guitest::ModalDriver driver;
     for (int shown = 0; shown < 5; ++shown) {
         driver.Then([&](QWidget* modal) {
-            if (qobject_cast<ZuruzOtpDlg*>(modal) && refusal.otp)
+            if (qobject_cast<OneTimePasswordDialog*>(modal) && refusal.otp)
                 refusal.otp(modal);
         });
     }
