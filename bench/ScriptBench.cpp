@@ -22,7 +22,7 @@ extern "C" {
 
 #include "RatioReporter.h"
 #include "foundation/Spec/StartUpInformation.h"
-#include "foundation/Stream/Win32SaveDataWriter.h"
+#include "foundation/Stream/SafeSaveWriter.h"
 #include "script/DirectoryContext.h"
 #include "script/TableWriter.h"
 
@@ -103,7 +103,7 @@ void SystemAllocatorLoadSave(benchmark::State& state)
         lua_getglobal(L, "Ini");
         const std::string text =
             Mirev::Script::ValueToText(L, lua_gettop(L), "Ini", Mirev::Script::TextForm::Readable);
-        Mirev::Stream::Win32::Win32SaveDataWriter writer(saved);  // the same safe save
+        Mirev::Stream::Win32::SafeSaveWriter writer(saved);  // the same safe save
         writer.WriteAll(text.data(), text.size());
         lua_close(L);
     }

@@ -5,7 +5,7 @@
 #include "foundation/Stream/StreamResult.h"
 #include "host/Deployment.h"
 #include "patchuilogic/ListDownloadEvents.h"
-#include "foundation/Stream/Win32SaveDataWriter.h"
+#include "foundation/Stream/SafeSaveWriter.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
@@ -256,7 +256,7 @@ PredownloadRun::TickResult PredownloadRun::FinishLastList()
 bool PredownloadRun::WriteRecord() const
 {
     const std::string line = commandLine_.version + "\t" + commandLine_.current;
-    Mirev::Stream::Win32::Win32SaveDataWriter writer(RecordPath());
+    Mirev::Stream::Win32::SafeSaveWriter writer(RecordPath());
     return writer.WriteAll(line.data(), line.size()) == Mirev::Stream::kStreamDone;
 }
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "foundation/Crypt/MD5.h"
-#include "foundation/Stream/Win32BinaryStreamReader.h"
+#include "foundation/Stream/BinaryFileReader.h"
 #include "support/TemporaryDirectory.h"
 
 namespace testsupport {
@@ -19,7 +19,7 @@ void WriteFile(const std::string& path, const std::string& content)
 
 std::string FileMD5(const std::string& path, uint64_t expectedSize)
 {
-    Mirev::Stream::Win32::Win32BinaryStreamReader reader(path);
+    Mirev::Stream::Win32::BinaryFileReader reader(path);
     if (!reader.IsOpen() || reader.GetSize() != expectedSize)
         return {};
     Mirev::Crypt::MD5 md5;

@@ -10,8 +10,8 @@
 
 #include "foundation/Crypt/Crc32.h"
 #include "foundation/Stream/FilePath.h"
-#include "foundation/Stream/Win32BinaryStreamReader.h"
-#include "foundation/Stream/Win32SaveDataWriter.h"
+#include "foundation/Stream/BinaryFileReader.h"
+#include "foundation/Stream/SafeSaveWriter.h"
 #include "patch/CacheCompressor.h"
 #include "platform/FileSystem.h"
 
@@ -51,7 +51,7 @@ std::string_view HashOf(const PatchEntry& entry)
 // disagrees with the file.
 std::optional<std::vector<uint8_t>> ReadPacked(const std::string& path, uint32_t& records, uint32_t& tableSize)
 {
-    Mirev::Stream::Win32::Win32BinaryStreamReader reader(path);
+    Mirev::Stream::Win32::BinaryFileReader reader(path);
     if (!reader.IsOpen())
         return std::nullopt;
     const uint64_t fileSize = reader.GetSize();
@@ -121,7 +121,7 @@ bool PatchCache::Save(const std::string& path, const std::vector<PatchEntry>& en
     PutU32(file.data() + 8, tableSize);
     PutU32(file.data() + 12, packedSize);
 
-    Mirev::Stream::Win32::Win32SaveDataWriter writer(path);
+    Mirev::Stream::Win32::SafeSaveWriter writer(path);
     return writer.WriteAll(file.data(), file.size()) == Mirev::Stream::kStreamDone;
 }
 

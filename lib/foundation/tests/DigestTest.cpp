@@ -9,7 +9,7 @@
 #include "foundation/Crypt/Crc32.h"
 #include "foundation/Crypt/DigestText.h"
 #include "foundation/Crypt/MD5.h"
-#include "foundation/Stream/Win32BinaryStreamReader.h"
+#include "foundation/Stream/BinaryFileReader.h"
 #include "support/TemporaryDirectory.h"
 
 using Mirev::Crypt::Crc32;
@@ -125,7 +125,7 @@ TEST(Digests, MatchMd5sumAndZlibOnFiles)
     for (std::size_t size : sizes) {
         const std::string path =
             dir.WriteFile("f" + std::to_string(size), testsupport::RandomBytes(size, static_cast<unsigned>(size)));
-        Mirev::Stream::Win32::Win32BinaryStreamReader reader(path);
+        Mirev::Stream::Win32::BinaryFileReader reader(path);
         ASSERT_EQ(reader.GetSize(), size);
         MD5 md5;
         Crc32 crc;

@@ -11,22 +11,22 @@
 #include <vector>
 
 #include "foundation/Spec/StartUpInformation.h"
-#include "foundation/Stream/Win32BinaryStreamReader.h"
-#include "foundation/Stream/Win32BinaryStreamWriter.h"
-#include "foundation/Stream/Win32SaveDataWriter.h"
+#include "foundation/Stream/BinaryFileReader.h"
+#include "foundation/Stream/BinaryFileWriter.h"
+#include "foundation/Stream/SafeSaveWriter.h"
 #include "support/TemporaryDirectory.h"
 
 using namespace Mirev::Stream;
-using Mirev::Stream::Win32::Win32BinaryStreamReader;
-using Mirev::Stream::Win32::Win32BinaryStreamWriter;
-using Mirev::Stream::Win32::Win32SaveDataWriter;
+using Mirev::Stream::Win32::BinaryFileReader;
+using Mirev::Stream::Win32::BinaryFileWriter;
+using Mirev::Stream::Win32::SafeSaveWriter;
 using testsupport::ReadWholeFile;
 using testsupport::TemporaryDirectory;
 
 TEST(StreamReader, MissingFileFailsEveryOperation)
 {
     TemporaryDirectory dir;
-    Win32BinaryStreamReader reader(dir / "missing.bin");
+    BinaryFileReader reader(dir / "missing.bin");
     char buffer[8];
     EXPECT_FALSE(reader.IsOpen());
     EXPECT_EQ(reader.Read(buffer, 8), kStreamFailed);
@@ -39,7 +39,7 @@ TEST(StreamReader, MissingFileFailsEveryOperation)
 TEST(StreamReader, ZeroLengthFileReadsNothingAndSucceeds)
 {
     TemporaryDirectory dir;
-    Win32BinaryStreamReader reader(dir.WriteFile("empty", ""));
+    BinaryFileReader reader(dir.WriteFile("empty", ""));
     char buffer[1];
     EXPECT_EQ(reader.GetSize(), 0u);
     EXPECT_EQ(reader.ReadAll(buffer, 0), kStreamDone);
@@ -51,8 +51,8 @@ TEST(StreamReader, ReadsInPiecesAtPositions)
 {
     TemporaryDirectory dir;
     // Larger than one 32 MiB piece, so a single read crosses a piece boundary.
-    const std::string content = testsupport::RandomBytes(Win32BinaryStreamReader::kPieceSize + 4099, 3);
-    Win32BinaryStreamReader reader(dir.WriteFile("big", content));
+    const std::string content = testsupport::RandomBytes(BinaryFileReader::kPieceSize + 4099, 3);
+    BinaryFileReader reader(dir.WriteFile("big", content));
     ASSERT_EQ(reader.GetSize(), content.size());
 
     std::string head(10, '\0');
@@ -78,12 +78,12 @@ TEST(Streams, RelativeNamesLiveBelowTheLauncherDirectory)
     information.SetDirectory(Mirev::Spec::StartUpInformation::kLauncherDirectory, dir.Path() + "/");
 
     std::filesystem::create_directory(dir / "data");
-    Win32BinaryStreamWriter writer("data/file.txt");
+    BinaryFileWriter writer("data/file.txt");
     ASSERT_EQ(writer.WriteAll("hello", 5), kStreamDone);
     writer.Close();
     EXPECT_EQ(ReadWholeFile(dir / "data/file.txt"), "hello");
 
-    Win32BinaryStreamReader reader("data/file.txt");
+    BinaryFileReader reader("data/file.txt");
     EXPECT_EQ(reader.GetSize(), 5u);
 }
 
@@ -91,7 +91,7 @@ TEST(StreamWriter, AppendsWritesAndCountsThem)
 {
     TemporaryDirectory dir;
     const std::string path = dir.WriteFile("out", "old content that is longer");
-    Win32BinaryStreamWriter writer(path);  // always created anew
+    BinaryFileWriter writer(path);  // always created anew
     ASSERT_TRUE(writer.IsOpen());
     EXPECT_EQ(writer.Write("abc", 3), kStreamDone);
     EXPECT_EQ(writer.Poll(), kStreamDone);
@@ -99,7 +99,7 @@ TEST(StreamWriter, AppendsWritesAndCountsThem)
     EXPECT_EQ(writer.TotalWritten(), 7u);
     EXPECT_EQ(ReadWholeFile(path), "abcdefg");
 
-    Win32BinaryStreamWriter nowhere(dir / "no/such/dir/file");
+    BinaryFileWriter nowhere(dir / "no/such/dir/file");
     EXPECT_FALSE(nowhere.IsOpen());
     EXPECT_EQ(nowhere.Write("x", 1), kStreamFailed);
     EXPECT_EQ(nowhere.WriteAll("x", 1), kStreamFailed);
@@ -109,7 +109,7 @@ TEST(SaveDataWriter, ReplacesTheTargetAndLeavesNoTemporaryFile)
 {
     TemporaryDirectory dir;
     const std::string target = dir.WriteFile("user.zarn", "old");
-    Win32SaveDataWriter writer(target);
+    SafeSaveWriter writer(target);
     ASSERT_TRUE(writer.IsOpen());
     EXPECT_EQ(writer.Status(), kStreamDone);
     EXPECT_EQ(writer.WriteAll("new content", 11), kStreamDone);
@@ -135,7 +135,7 @@ TEST(SaveDataWriter, SavedFileIsTheOwnersAlone)
             dir.WriteFile("user.zarn", "Ini = { Account = \"player\" }");
             std::filesystem::permissions(target, std::filesystem::perms(0644));
         }
-        Win32SaveDataWriter writer(target);
+        SafeSaveWriter writer(target);
         ASSERT_EQ(writer.WriteAll("new", 3), kStreamDone);
         struct stat info {};
         ASSERT_EQ(::stat(target.c_str(), &info), 0);
@@ -153,7 +153,7 @@ int SaveInChild(const std::string& target, const std::string& content, const std
     const pid_t child = ::fork();
     if (child == 0) {
         prepare();
-        Win32SaveDataWriter writer(target);
+        SafeSaveWriter writer(target);
         ::_exit(writer.WriteAll(content.data(), content.size()));
     }
     int status = 0;
@@ -202,7 +202,7 @@ TEST(SaveDataWriter, FailedRenameKeepsTheOldTarget)
     TemporaryDirectory dir;
     const std::string target = dir / "occupied";
     std::filesystem::create_directories(target + "/inside");
-    Win32SaveDataWriter writer(target);
+    SafeSaveWriter writer(target);
     EXPECT_EQ(writer.WriteAll("data", 4), kStreamFailed);
     EXPECT_TRUE(std::filesystem::is_directory(target + "/inside"));
     EXPECT_FALSE(std::filesystem::exists(target + "#"));

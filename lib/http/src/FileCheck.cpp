@@ -8,7 +8,7 @@
 #include "foundation/Crypt/Crc32.h"
 #include "foundation/Crypt/DigestText.h"
 #include "foundation/Crypt/MD5.h"
-#include "foundation/Stream/Win32BinaryStreamReader.h"
+#include "foundation/Stream/BinaryFileReader.h"
 
 namespace Mirev::Http {
 namespace {
@@ -37,7 +37,7 @@ std::vector<unsigned char> CheckBuffer(uint64_t fileSize)
 template <class Update>
 bool Digest(const std::string& path, uint64_t limit, Update&& update, const std::atomic<bool>* stop = nullptr)
 {
-    Stream::Win32::Win32BinaryStreamReader reader(path);
+    Stream::Win32::BinaryFileReader reader(path);
     if (!reader.IsOpen())
         return false;
     const uint64_t length = std::min(reader.GetSize(), limit);
@@ -85,7 +85,7 @@ std::optional<uint32_t> FileCrc32(const std::string& path, uint64_t limit)
 bool FileMatchesEntry(const std::string& path, const DownloadEntry& entry, bool crcMode,
                       const std::atomic<bool>* stop)
 {
-    Stream::Win32::Win32BinaryStreamReader reader(path);
+    Stream::Win32::BinaryFileReader reader(path);
     if (!reader.IsOpen() || reader.GetSize() != entry.size)
         return false;
     if (!crcMode) {

@@ -13,7 +13,7 @@ extern "C" {
 
 #include "foundation/Spec/StartUpInformation.h"
 #include "foundation/Stream/FileContents.h"
-#include "foundation/Stream/Win32SaveDataWriter.h"
+#include "foundation/Stream/SafeSaveWriter.h"
 #include "platform/FileSystem.h"
 #include "script/Function.h"
 #include "script/ScriptHeap.h"
@@ -347,7 +347,7 @@ bool Context::SaveTable(const std::string& fileName, const std::string& tableNam
     const std::string directory = SettingsDirectory();
     if (!directory.empty())
         platform::CreateDirectories(directory);
-    Stream::Win32::Win32SaveDataWriter writer(platform::JoinPath(directory, fileName));
+    Stream::Win32::SafeSaveWriter writer(platform::JoinPath(directory, fileName));
     return writer.IsOpen() && writer.WriteAll(text.data(), text.size()) == Stream::kStreamDone;
 }
 

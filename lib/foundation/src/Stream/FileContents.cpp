@@ -1,12 +1,12 @@
 #include "foundation/Stream/FileContents.h"
 
-#include "foundation/Stream/Win32BinaryStreamReader.h"
+#include "foundation/Stream/BinaryFileReader.h"
 
 namespace Mirev::Stream {
 
 std::optional<std::string> ReadFileContents(const std::string& fileName)
 {
-    Win32::Win32BinaryStreamReader reader(fileName);
+    Win32::BinaryFileReader reader(fileName);
     if (!reader.IsOpen())
         return std::nullopt;
     std::string bytes(reader.GetSize(), '\0');

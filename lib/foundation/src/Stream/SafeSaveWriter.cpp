@@ -1,4 +1,4 @@
-#include "foundation/Stream/Win32SaveDataWriter.h"
+#include "foundation/Stream/SafeSaveWriter.h"
 
 #include "foundation/Stream/FilePath.h"
 #include "platform/FileSystem.h"
@@ -6,9 +6,9 @@
 
 namespace Mirev::Stream::Win32 {
 
-Win32SaveDataWriter::Win32SaveDataWriter(const std::string& targetPath)
+SafeSaveWriter::SafeSaveWriter(const std::string& targetPath)
     : FileBinaryWriter(ResolveFileName(targetPath)),
-      inner_(new Win32BinaryStreamWriter(TemporaryPath()))
+      inner_(new BinaryFileWriter(TemporaryPath()))
 {
     // Everything saved this way is the player's own (settings naming the
     // account, records, caches): closed to others before a byte is written,
@@ -18,17 +18,17 @@ Win32SaveDataWriter::Win32SaveDataWriter(const std::string& targetPath)
         platform::MakeFilePrivate(TemporaryPath());
 }
 
-bool Win32SaveDataWriter::IsOpen() const
+bool SafeSaveWriter::IsOpen() const
 {
     return inner_ && inner_->IsOpen();
 }
 
-int Win32SaveDataWriter::Status() const
+int SafeSaveWriter::Status() const
 {
     return inner_ ? kStreamDone : kStreamFailed;
 }
 
-int Win32SaveDataWriter::WriteAll(const void* source, uint64_t length)
+int SafeSaveWriter::WriteAll(const void* source, uint64_t length)
 {
     if (!IsOpen())
         return Abandon();
@@ -44,7 +44,7 @@ int Win32SaveDataWriter::WriteAll(const void* source, uint64_t length)
     return kStreamDone;
 }
 
-int Win32SaveDataWriter::Abandon()
+int SafeSaveWriter::Abandon()
 {
     if (inner_) {
         const bool created = inner_->IsOpen();

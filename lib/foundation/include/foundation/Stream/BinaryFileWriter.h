@@ -10,9 +10,9 @@ namespace Mirev::Stream::Win32 {
 // Writes a file that is always created anew. Each write first extends the
 // file to its new end, then writes the data. Flushing is left to Flush: a
 // download need not wait for the disk after every block, a commit does.
-class Win32BinaryStreamWriter : public FileBinaryWriter {
+class BinaryFileWriter : public FileBinaryWriter {
 public:
-    explicit Win32BinaryStreamWriter(const std::string& fileName);
+    explicit BinaryFileWriter(const std::string& fileName);
 
     int Write(const void* source, uint64_t length) override;
     int WriteAll(const void* source, uint64_t length) override;

@@ -1,10 +1,10 @@
-#include "foundation/Stream/Win32BinaryStreamWriter.h"
+#include "foundation/Stream/BinaryFileWriter.h"
 
 #include "foundation/Stream/FilePath.h"
 
 namespace Mirev::Stream::Win32 {
 
-Win32BinaryStreamWriter::Win32BinaryStreamWriter(const std::string& fileName)
+BinaryFileWriter::BinaryFileWriter(const std::string& fileName)
     : FileBinaryWriter(ResolveFileName(fileName)),
       file_(platform::File::Open(Name(), platform::File::Mode::CreateTruncate))
 {
@@ -12,7 +12,7 @@ Win32BinaryStreamWriter::Win32BinaryStreamWriter(const std::string& fileName)
         state_ = kStreamFailed;
 }
 
-int Win32BinaryStreamWriter::Write(const void* source, uint64_t length)
+int BinaryFileWriter::Write(const void* source, uint64_t length)
 {
     if (!file_.IsOpen())
         return state_ = kStreamFailed;
@@ -26,18 +26,18 @@ int Win32BinaryStreamWriter::Write(const void* source, uint64_t length)
     return state_ = kStreamDone;
 }
 
-bool Win32BinaryStreamWriter::Flush()
+bool BinaryFileWriter::Flush()
 {
     return file_.IsOpen() && file_.Flush();
 }
 
-int Win32BinaryStreamWriter::Poll()
+int BinaryFileWriter::Poll()
 {
     // Writes complete inside Write, so there is never one left pending.
     return state_;
 }
 
-int Win32BinaryStreamWriter::WriteAll(const void* source, uint64_t length)
+int BinaryFileWriter::WriteAll(const void* source, uint64_t length)
 {
     int result = Write(source, length);
     while (result == kStreamPending)

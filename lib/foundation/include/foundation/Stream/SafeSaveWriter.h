@@ -4,16 +4,16 @@
 
 #include "foundation/SmartPointer/SharedObject.h"
 #include "foundation/Stream/FileBinaryWriter.h"
-#include "foundation/Stream/Win32BinaryStreamWriter.h"
+#include "foundation/Stream/BinaryFileWriter.h"
 
 namespace Mirev::Stream::Win32 {
 
 // Replaces a file safely: the content goes to target + "#", is flushed, and
 // only then renamed over the target in one step. Any failure leaves the old
 // target untouched and removes the temporary file.
-class Win32SaveDataWriter : public FileBinaryWriter {
+class SafeSaveWriter : public FileBinaryWriter {
 public:
-    explicit Win32SaveDataWriter(const std::string& targetPath);
+    explicit SafeSaveWriter(const std::string& targetPath);
 
     int Write(const void* source, uint64_t length) override { return WriteAll(source, length); }
     // Writes everything and commits it; kStreamDone once the target is replaced.
@@ -30,7 +30,7 @@ public:
 private:
     int Abandon();
 
-    SmartPointer::SharedPtr<Win32BinaryStreamWriter> inner_;
+    SmartPointer::SharedPtr<BinaryFileWriter> inner_;
 };
 
 }  // namespace Mirev::Stream::Win32

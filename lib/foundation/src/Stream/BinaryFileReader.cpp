@@ -1,4 +1,4 @@
-#include "foundation/Stream/Win32BinaryStreamReader.h"
+#include "foundation/Stream/BinaryFileReader.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 
 namespace Mirev::Stream::Win32 {
 
-Win32BinaryStreamReader::Win32BinaryStreamReader(const std::string& fileName)
+BinaryFileReader::BinaryFileReader(const std::string& fileName)
     : fileName_(ResolveFileName(fileName)),
       file_(platform::File::Open(fileName_, platform::File::Mode::ReadExisting))
 {
@@ -14,7 +14,7 @@ Win32BinaryStreamReader::Win32BinaryStreamReader(const std::string& fileName)
         state_ = kStreamFailed;
 }
 
-int Win32BinaryStreamReader::Read(void* destination, uint64_t length)
+int BinaryFileReader::Read(void* destination, uint64_t length)
 {
     if (!file_.IsOpen())
         return state_ = kStreamFailed;
@@ -31,13 +31,13 @@ int Win32BinaryStreamReader::Read(void* destination, uint64_t length)
     return state_ = kStreamDone;
 }
 
-int Win32BinaryStreamReader::Poll()
+int BinaryFileReader::Poll()
 {
     // Pieces complete inside Read, so there is never one left pending.
     return state_;
 }
 
-int Win32BinaryStreamReader::ReadAll(void* destination, uint64_t length)
+int BinaryFileReader::ReadAll(void* destination, uint64_t length)
 {
     int result = Read(destination, length);
     while (result == kStreamPending)
@@ -45,13 +45,13 @@ int Win32BinaryStreamReader::ReadAll(void* destination, uint64_t length)
     return result;
 }
 
-int Win32BinaryStreamReader::ReadAt(void* destination, uint64_t length, uint64_t position)
+int BinaryFileReader::ReadAt(void* destination, uint64_t length, uint64_t position)
 {
     position_ = position;
     return ReadAll(destination, length);
 }
 
-uint64_t Win32BinaryStreamReader::GetSize() const
+uint64_t BinaryFileReader::GetSize() const
 {
     return file_.IsOpen() ? file_.Size().value_or(0) : 0;
 }

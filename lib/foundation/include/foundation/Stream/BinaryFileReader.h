@@ -10,11 +10,11 @@ namespace Mirev::Stream::Win32 {
 // Reads an existing file in pieces of at most 32 MiB at explicit positions.
 // When the file cannot be opened every operation fails. A read that would run
 // past the end of the file fails; reading nothing always succeeds.
-class Win32BinaryStreamReader : public FileBinaryReader {
+class BinaryFileReader : public FileBinaryReader {
 public:
     static constexpr uint64_t kPieceSize = 0x2000000;
 
-    explicit Win32BinaryStreamReader(const std::string& fileName);
+    explicit BinaryFileReader(const std::string& fileName);
 
     int Read(void* destination, uint64_t length) override;
     int ReadAll(void* destination, uint64_t length) override;
