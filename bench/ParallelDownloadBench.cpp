@@ -46,7 +46,7 @@ namespace {
 
 using Mirev::Http::HttpSession;
 using Mirev::Http::HttpWriteFile;
-using Mirev::Http::sWriteInfo;
+using Mirev::Http::WriteInfo;
 using Mirev::SmartPointer::SharedPtr;
 namespace fs = std::filesystem;
 
@@ -133,10 +133,10 @@ bool DownloadWithWriters(int count, std::set<pid_t>& callbackThreads, std::strin
         SharedPtr<HttpSession> session(new HttpSession(HttpSession::kAsynchronous, true));
         auto writer = std::make_unique<HttpWriteFile>(session, served.Url(i), served.Output(i));
         writer->EnableMD5();
-        writer->SetCallback([&, i](sWriteInfo info) {
+        writer->SetCallback([&, i](WriteInfo info) {
             std::lock_guard guard(lock);
             callbackThreads.insert(::gettid());
-            if (info.type >= sWriteInfo::kCompleted) {
+            if (info.type >= WriteInfo::kCompleted) {
                 results[static_cast<std::size_t>(i)] = info.type;
                 if (--left == 0)
                     finished.notify_all();
@@ -158,7 +158,7 @@ bool DownloadWithWriters(int count, std::set<pid_t>& callbackThreads, std::strin
         }
     }
     for (int i = 0; i < count; ++i) {
-        if (results[static_cast<std::size_t>(i)] != sWriteInfo::kCompleted ||
+        if (results[static_cast<std::size_t>(i)] != WriteInfo::kCompleted ||
             writers[static_cast<std::size_t>(i)]->GetMD5Text() != served.Md5(i)) {
             failure = "download " + std::to_string(i) + " ended with " +
                       std::to_string(results[static_cast<std::size_t>(i)]) + " or a wrong digest";

@@ -9,12 +9,12 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
-using Mirev::Http::HttpPatchManager;
-using Mirev::Http::sManagerInfo;
+using Mirev::Http::ListDownloadManager;
+using Mirev::Http::ManagerInfo;
 
 // The downloader's error events and a failed start keep their kinds here.
-static_assert(int{PredownloadRun::kWriteFailed} == int{Mirev::Http::sManagerInfo::kWriteFailed} &&
-              int{PredownloadRun::kNetworkError} == int{Mirev::Http::sManagerInfo::kNetworkError});
+static_assert(int{PredownloadRun::kWriteFailed} == int{Mirev::Http::ManagerInfo::kWriteFailed} &&
+              int{PredownloadRun::kNetworkError} == int{Mirev::Http::ManagerInfo::kNetworkError});
 
 namespace {
 
@@ -75,7 +75,7 @@ bool PredownloadRun::Prepare()
 
 void PredownloadRun::StartList()
 {
-    std::unique_ptr<HttpPatchManager> finished;
+    std::unique_ptr<ListDownloadManager> finished;
     std::string name;
     {
         std::lock_guard guard(lock_);
@@ -94,14 +94,14 @@ void PredownloadRun::StartList()
         StopWith(kUnsafeName, 0, name);
         return;
     }
-    auto downloader = std::make_unique<HttpPatchManager>(
+    auto downloader = std::make_unique<ListDownloadManager>(
         commandLine_.baseUrl + name, precedeFolder_ + name, commandLine_.baseUrl, std::string(), precedeFolder_,
-        [this](sManagerInfo info) { return OnEvent(info); });
+        [this](ManagerInfo info) { return OnEvent(info); });
     // A file the game already has unchanged is copied from the game folder
     // instead of being fetched.
     downloader->SetLocalSource(programFolder_);
     RequireSignedList(*downloader, signatures_);
-    HttpPatchManager* starting = downloader.get();
+    ListDownloadManager* starting = downloader.get();
     {
         std::lock_guard guard(lock_);
         downloader_ = std::move(downloader);
@@ -114,7 +114,7 @@ void PredownloadRun::StartList()
     }
 }
 
-int PredownloadRun::OnEvent(sManagerInfo info)
+int PredownloadRun::OnEvent(ManagerInfo info)
 {
     std::lock_guard guard(lock_);
     // The outcome has been shown; a late event of the stopped downloader
@@ -130,25 +130,25 @@ int PredownloadRun::OnEvent(sManagerInfo info)
         return 0;
     }
     switch (info.type) {
-    case sManagerInfo::kStarting:
+    case ManagerInfo::kStarting:
         fileCount_ = filesFinished_ = 0;
         byteTotal_ = 0;
         downloadPercent_ = 0;
         break;
-    case sManagerInfo::kCompared:
+    case ManagerInfo::kCompared:
         OnListRead(info.value);
         break;
-    case sManagerInfo::kFileDone:
+    case ManagerInfo::kFileDone:
         OnFileDone(EventFileName(info));
         break;
-    case sManagerInfo::kAllDone:
+    case ManagerInfo::kAllDone:
         downloadPercent_ = 100;
         runState_ = kListEnded;
         break;
-    case sManagerInfo::kCancelled:
+    case ManagerInfo::kCancelled:
         runState_ = kListEnded;
         break;
-    case sManagerInfo::kListRefused:
+    case ManagerInfo::kListRefused:
         StopWith(kSignatureRefused, info.value, EventFileName(info));
         break;
     default:

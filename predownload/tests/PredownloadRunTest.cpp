@@ -231,8 +231,8 @@ TEST_F(PredownloadRunTest, TheDownloadersLateEventsBringNoSecondErrorBox)
 
     // The window's timer keeps ticking under the box while the stopped
     // downloader may still report.
-    for (const auto type : {Mirev::Http::sManagerInfo::kCancelled, Mirev::Http::sManagerInfo::kNetworkError}) {
-        Mirev::Http::sManagerInfo late;
+    for (const auto type : {Mirev::Http::ManagerInfo::kCancelled, Mirev::Http::ManagerInfo::kNetworkError}) {
+        Mirev::Http::ManagerInfo late;
         late.type = type;
         run.OnEvent(late);
         EXPECT_EQ(run.Tick(), Result::Continue);

@@ -11,23 +11,23 @@
 #include "ExitCodes.h"
 #include "WinHttpErrorText.h"
 #include "app/SignedFileCheck.h"
-#include "http/HttpPatchManager.h"
+#include "http/ListDownloadManager.h"
 
 namespace zarntool {
 namespace {
 
-using Mirev::Http::HttpPatchManager;
-using Mirev::Http::sManagerInfo;
+using Mirev::Http::ListDownloadManager;
+using Mirev::Http::ManagerInfo;
 
 // Events arrive on the transport's threads; the main thread only waits for
 // the one final event.
 class RunState {
 public:
-    HttpPatchManager::Callback Callback()
+    ListDownloadManager::Callback Callback()
     {
-        return [this](sManagerInfo info) {
+        return [this](ManagerInfo info) {
             Print(info);
-            if (info.type >= sManagerInfo::kAllDone) {
+            if (info.type >= ManagerInfo::kAllDone) {
                 std::lock_guard guard(lock_);
                 if (!finalKind_)
                     finalKind_ = info.type;
@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    static void Print(const sManagerInfo& info)
+    static void Print(const ManagerInfo& info)
     {
         std::string subject = info.name ? info.name : "";
         // A refusal's name is its detail lines: kept on the event's one line.
@@ -53,7 +53,7 @@ private:
             c = c == '\n' ? ' ' : c;
         std::printf("%d %s %s size=%" PRId64 " total=%" PRId64 " value=%" PRId64, info.type, EventName(info.type),
                     subject.c_str(), info.size, info.total, info.value);
-        if (info.type == sManagerInfo::kNetworkError) {
+        if (info.type == ManagerInfo::kNetworkError) {
             if (const char* name = WinHttpErrorName(static_cast<int>(info.value)))
                 std::printf(" (%s)", name);
         }
@@ -85,7 +85,7 @@ int RunListDownload(const std::string& listUrl, const std::string& listPath, con
     int finalKind = 0;
     {
         // Without a download directory the files go straight into `directory`.
-        HttpPatchManager manager(listUrl, listPath, fileBaseUrl, "", directory, state.Callback());
+        ListDownloadManager manager(listUrl, listPath, fileBaseUrl, "", directory, state.Callback());
         RequireSignedList(manager);
         if (!manager.Start()) {
             std::fflush(stdout);
@@ -98,7 +98,7 @@ int RunListDownload(const std::string& listUrl, const std::string& listPath, con
             std::fprintf(stderr, "zarntool list-download: rejected %s\n", rejected.c_str());
     }
     std::fflush(stdout);
-    if (finalKind == sManagerInfo::kAllDone)
+    if (finalKind == ManagerInfo::kAllDone)
         return kExitSuccess;
     std::fprintf(stderr, "zarntool list-download: ended with %d %s\n", finalKind, EventName(finalKind));
     return finalKind;

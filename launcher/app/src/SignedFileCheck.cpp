@@ -6,7 +6,7 @@
 #include "foundation/Stream/FileContents.h"
 #include "host/NumberedError.h"
 #include "http/HttpAccess.h"
-#include "http/HttpPatchManager.h"
+#include "http/ListDownloadManager.h"
 #include "patch/PatchManager.h"
 
 namespace {
@@ -172,17 +172,17 @@ SignedFileCheck& UpdateSignatures()
     return check;
 }
 
-void RequireSignedList(Mirev::Http::HttpPatchManager& downloader, const SignedFileCheck& check)
+void RequireSignedList(Mirev::Http::ListDownloadManager& downloader, const SignedFileCheck& check)
 {
-    using Mirev::Http::HttpPatchManager;
+    using Mirev::Http::ListDownloadManager;
     if (!check.Pinned())
         return;
     downloader.SetListCheck(
-        [&check](const std::string& path, const std::string& url) -> std::optional<HttpPatchManager::ListRefusal> {
+        [&check](const std::string& path, const std::string& url) -> std::optional<ListDownloadManager::ListRefusal> {
             auto refusal = check.CheckFile(path, url);
             if (!refusal)
                 return std::nullopt;
-            return HttpPatchManager::ListRefusal{refusal->errorCode, std::move(refusal->detail)};
+            return ListDownloadManager::ListRefusal{refusal->errorCode, std::move(refusal->detail)};
         });
 }
 

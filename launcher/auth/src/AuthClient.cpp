@@ -14,7 +14,7 @@
 
 using Mirev::Http::HttpAccess;
 using Mirev::Http::HttpSession;
-using Mirev::Http::sAccessInfo;
+using Mirev::Http::AccessInfo;
 using Mirev::SmartPointer::SharedPtr;
 
 namespace {
@@ -27,7 +27,7 @@ constexpr size_t kMaxAnswerBytes = 1 << 20;
 
 // Appends a piece of the answer, keeping at most one byte past the limit: an
 // answer that long is refused, so the rest need not be held.
-void Keep(std::string& received, const Mirev::Http::sAccessInfo& info)
+void Keep(std::string& received, const Mirev::Http::AccessInfo& info)
 {
     if (info.size <= 0)
         return;
@@ -66,7 +66,7 @@ AuthClient::AuthClient(AuthAnswerSink& sink, const std::string& baseUrl) : sink_
     access_ = SharedPtr<HttpAccess>(new HttpAccess(session, std::string(), kReceiveBufferSize));
     access_->SetHeaders(kJsonHeader);
     access_->SetBodyLimit(kMaxAnswerBytes);
-    access_->SetCallback([this](sAccessInfo info) { return OnAccess(info); });
+    access_->SetCallback([this](AccessInfo info) { return OnAccess(info); });
 }
 
 AuthClient::~AuthClient()
@@ -125,24 +125,24 @@ void AuthClient::Post(Request request, const char* endpoint, const std::string& 
         Answer(kTransportBase + static_cast<int>(access_->LastRecord().value));
 }
 
-int AuthClient::OnAccess(const sAccessInfo& info)
+int AuthClient::OnAccess(const AccessInfo& info)
 {
     switch (info.type) {
-    case sAccessInfo::kBufferFull:
+    case AccessInfo::kBufferFull:
         Keep(received_, info);
         break;
-    case sAccessInfo::kCompleted:
+    case AccessInfo::kCompleted:
         Keep(received_, info);
         Answer(received_.size() > kMaxAnswerBytes ? kUnreadableAnswer : Evaluate());
         break;
-    case sAccessInfo::kError:
+    case AccessInfo::kError:
         // Cut off for its size, the answer was no answer the service gives.
         if (info.value == platform::http::kErrorResponseTooLarge) {
             Answer(kUnreadableAnswer);
             break;
         }
         [[fallthrough]];
-    case sAccessInfo::kHttpStatus:
+    case AccessInfo::kHttpStatus:
         Answer(kTransportBase + static_cast<int>(info.value));
         break;
     default:

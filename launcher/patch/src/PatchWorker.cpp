@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "patch/PatchCrc32.h"
+#include "patch/FileVerifier.h"
 #include "patch/PatchHttpDownloadParallel.h"
 #include "patch/PatchManager.h"
 #include "patch/PatchPaths.h"
@@ -59,23 +59,23 @@ bool PatchWorker::Run()
 
 PatchWorker::Outcome PatchWorker::Verify(const PatchEntry& entry, const std::string& baseDirectory)
 {
-    PatchCrc32 verifier(entry, manager_.md5Mode_, manager_.bufferSize_, std::nullopt, baseDirectory);
+    FileVerifier verifier(entry, manager_.md5Mode_, manager_.bufferSize_, std::nullopt, baseDirectory);
     verifier.Begin();
     return Finish(verifier);
 }
 
-PatchWorker::Outcome PatchWorker::Finish(PatchCrc32& verifier)
+PatchWorker::Outcome PatchWorker::Finish(FileVerifier& verifier)
 {
-    while (verifier.GetState() == PatchCrc32::kRunning) {
+    while (verifier.GetState() == FileVerifier::kRunning) {
         if (manager_.StopRequested())
             verifier.Cancel();
         verifier.Step();
         progress_ = verifier.BytesProcessed();
     }
     switch (verifier.GetState()) {
-    case PatchCrc32::kGood:
+    case FileVerifier::kGood:
         return Outcome::Good;
-    case PatchCrc32::kCancelled:
+    case FileVerifier::kCancelled:
         return Outcome::Cancelled;
     default:
         return Outcome::NotGood;
@@ -210,13 +210,13 @@ int32_t PatchWorker::Attempt(const PatchEntry& entry, int attempt, int32_t& syst
             manager_.NoteResumed(entry, static_cast<int64_t>(transfer.ResumedBytes()));
         // The file is hashed in order while the ranges arrive, so that
         // little is left to read once the last one has ended.
-        PatchCrc32 verifier(entry, manager_.md5Mode_, manager_.bufferSize_, TemporaryName(entry), baseDirectory);
+        FileVerifier verifier(entry, manager_.md5Mode_, manager_.bufferSize_, TemporaryName(entry), baseDirectory);
         verifier.Begin();
         while (transfer.GetState() == PatchHttpDownload::kRunning) {
             if (manager_.StopRequested())
                 transfer.CancelAll();
             const uint64_t ready = transfer.ContiguousBytes();
-            if (verifier.GetState() == PatchCrc32::kRunning && verifier.Offset() < ready)
+            if (verifier.GetState() == FileVerifier::kRunning && verifier.Offset() < ready)
                 verifier.Step(ready);
             else
                 transfer.WaitForBytes(ready, kProgressInterval);

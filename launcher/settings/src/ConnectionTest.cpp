@@ -5,8 +5,8 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
-using Mirev::Http::HttpPatchManager;
-using Mirev::Http::sManagerInfo;
+using Mirev::Http::ListDownloadManager;
+using Mirev::Http::ManagerInfo;
 
 ConnectionTest::ConnectionTest(Servers servers, std::string dataDirectory, std::function<void()> onFinished)
     : servers_(std::move(servers)), dataDirectory_(std::move(dataDirectory)), onFinished_(std::move(onFinished))
@@ -28,29 +28,29 @@ void ConnectionTest::Start()
         FatalSystemError("CzarnlauncherApp::GetDownloadTempPath/GetDocumentPath");
     const std::string folder = DownloadDirectory();
     platform::CreateDirectories(folder);
-    auto callback = [this](sManagerInfo info) { return OnEvent(info); };
-    downloader_ = std::make_unique<HttpPatchManager>(servers_.managementUrl, folder + kManagementFileName,
+    auto callback = [this](ManagerInfo info) { return OnEvent(info); };
+    downloader_ = std::make_unique<ListDownloadManager>(servers_.managementUrl, folder + kManagementFileName,
                                                      servers_.patchBase, folder, folder, callback);
     if (!downloader_->Start())
         Finish(kFailedText, platform::LastError());
 }
 
-int ConnectionTest::OnEvent(sManagerInfo info)
+int ConnectionTest::OnEvent(ManagerInfo info)
 {
     switch (info.type) {
-    case sManagerInfo::kListArrived:
+    case ManagerInfo::kListArrived:
         Finish(kSucceededText, 0);
         break;
-    case sManagerInfo::kCancelled:
+    case ManagerInfo::kCancelled:
         Finish(kTestingText, 0);
         break;
-    case sManagerInfo::kListHttpStatus:
-    case sManagerInfo::kFileHttpStatus:
-    case sManagerInfo::kNetworkError:
+    case ManagerInfo::kListHttpStatus:
+    case ManagerInfo::kFileHttpStatus:
+    case ManagerInfo::kNetworkError:
     // Not failures of the connection, but they end the run; the window must
     // stay closable.
-    case sManagerInfo::kWriteFailed:
-    case sManagerInfo::kVerificationFailed:
+    case ManagerInfo::kWriteFailed:
+    case ManagerInfo::kVerificationFailed:
         Finish(kFailedText, info.value);
         break;
     default:

@@ -55,9 +55,9 @@ public:
     }
 
 private:
-    sAccessInfo Record(int32_t type, int64_t value = 0) const
+    AccessInfo Record(int32_t type, int64_t value = 0) const
     {
-        sAccessInfo record;
+        AccessInfo record;
         record.type = type;
         record.url = url_.c_str();
         record.value = value;
@@ -65,22 +65,22 @@ private:
     }
 
     // An error page longer than the body limit is still the status it is.
-    sAccessInfo ErrorRecord(int error) const
+    AccessInfo ErrorRecord(int error) const
     {
         const int status = error == platform::http::kErrorResponseTooLarge ? request_->StatusCode() : 0;
         if (status != 0 && status != 200 && status != 201)
-            return Record(sAccessInfo::kHttpStatus, status);
-        return Record(sAccessInfo::kError, error);
+            return Record(AccessInfo::kHttpStatus, status);
+        return Record(AccessInfo::kError, error);
     }
 
     // A transport call that fails inside the request ends it with type 5.
     void Step(bool succeeded)
     {
         if (!succeeded)
-            Finish(Record(sAccessInfo::kError, platform::LastError()));
+            Finish(Record(AccessInfo::kError, platform::LastError()));
     }
 
-    void Finish(const sAccessInfo& record)
+    void Finish(const AccessInfo& record)
     {
         final_ = record;
         finished_ = true;
@@ -91,7 +91,7 @@ private:
     {
         const int status = request_->StatusCode();
         if (status != 200 && status != 201) {
-            Finish(Record(sAccessInfo::kHttpStatus, status));
+            Finish(Record(AccessInfo::kHttpStatus, status));
             return;
         }
         contentLength_ = static_cast<int64_t>(request_->ContentLength().value_or(0));
@@ -101,7 +101,7 @@ private:
     void OnDataAvailable(uint64_t available)
     {
         if (inBuffer_ == buffer_.size() && !buffer_.empty()) {
-            sAccessInfo full = Record(sAccessInfo::kBufferFull, contentLength_);
+            AccessInfo full = Record(AccessInfo::kBufferFull, contentLength_);
             full.size = static_cast<int64_t>(inBuffer_);
             full.total = total_;
             full.data = buffer_.data();
@@ -109,7 +109,7 @@ private:
             inBuffer_ = 0;
         }
         if (available == 0) {
-            sAccessInfo done = Record(sAccessInfo::kCompleted, contentLength_);
+            AccessInfo done = Record(AccessInfo::kCompleted, contentLength_);
             done.size = static_cast<int64_t>(inBuffer_);
             done.total = total_;
             done.data = buffer_.data();
@@ -126,7 +126,7 @@ private:
     {
         inBuffer_ += bytes;
         total_ += static_cast<int64_t>(bytes);
-        sAccessInfo read = Record(sAccessInfo::kReadCompleted, contentLength_);
+        AccessInfo read = Record(AccessInfo::kReadCompleted, contentLength_);
         read.size = static_cast<int64_t>(bytes);
         read.total = total_;
         access_->Deliver(read);
@@ -156,7 +156,7 @@ private:
     int64_t contentLength_;
     bool finished_ = false;
     std::atomic<bool> aborted_{false};
-    sAccessInfo final_;
+    AccessInfo final_;
 };
 
 HttpAccess::HttpAccess(SharedPtr<HttpSession> session, const std::string& url, uint32_t bufferSize)
@@ -200,7 +200,7 @@ void HttpAccess::SetTimeouts(int resolveMs, int connectMs, int sendMs, int recei
     timeouts_ = {resolveMs, connectMs, sendMs, receiveMs, timeouts_.totalMs};
 }
 
-void HttpAccess::Deliver(const sAccessInfo& record)
+void HttpAccess::Deliver(const AccessInfo& record)
 {
     Threadings::ScopedLock guard(lock_);
     if (callback_)
@@ -209,8 +209,8 @@ void HttpAccess::Deliver(const sAccessInfo& record)
 
 bool HttpAccess::RecordFailure(int error)
 {
-    record_ = sAccessInfo();
-    record_.type = sAccessInfo::kError;
+    record_ = AccessInfo();
+    record_.type = AccessInfo::kError;
     record_.url = url_.c_str();
     record_.value = error;
     return false;
@@ -267,7 +267,7 @@ bool HttpAccess::Start(bool post)
         sRequsetContext* context = context_.Get();
         transport.SetCallback([context](const Notification& n) { context->OnNotification(n); });
     }
-    record_ = sAccessInfo();
+    record_ = AccessInfo();
     if (!transport.Send(post ? body_ : std::string())) {
         const int error = platform::LastError();
         transport.Close();  // its closing notification releases the context

@@ -252,9 +252,9 @@ bool HttpWriteFile::WriteChunk(const void* data, int64_t size)
     return true;
 }
 
-void HttpWriteFile::Report(int32_t type, const sAccessInfo& from)
+void HttpWriteFile::Report(int32_t type, const AccessInfo& from)
 {
-    sWriteInfo info;
+    WriteInfo info;
     info.type = type;
     info.path = path_.c_str();
     info.size = from.size;
@@ -266,33 +266,33 @@ void HttpWriteFile::Report(int32_t type, const sAccessInfo& from)
     callback_(info);
 }
 
-void HttpWriteFile::FailWrite(const sAccessInfo& info)
+void HttpWriteFile::FailWrite(const AccessInfo& info)
 {
     errorCode_ = platform::LastError();
     Discard();
     state_ = kFailed;
     // The rest of the body has nowhere to go.
     access_->Abort();
-    sAccessInfo failure = info;
+    AccessInfo failure = info;
     failure.value = errorCode_;  // the system's reason says more than the length
-    Report(sWriteInfo::kWriteFailed, failure);
+    Report(WriteInfo::kWriteFailed, failure);
 }
 
-int HttpWriteFile::OnAccess(sAccessInfo info)
+int HttpWriteFile::OnAccess(AccessInfo info)
 {
     if (state_ != kRunning)
         return 0;
     switch (info.type) {
-    case sAccessInfo::kReadCompleted:
-        Report(sWriteInfo::kData, info);
+    case AccessInfo::kReadCompleted:
+        Report(WriteInfo::kData, info);
         break;
-    case sAccessInfo::kBufferFull:
+    case AccessInfo::kBufferFull:
         if (WriteChunk(info.data, info.size))
-            Report(sWriteInfo::kBufferWritten, info);
+            Report(WriteInfo::kBufferWritten, info);
         else
             FailWrite(info);
         break;
-    case sAccessInfo::kCompleted:
+    case AccessInfo::kCompleted:
         if (!WriteChunk(info.data, info.size)) {
             FailWrite(info);
             break;
@@ -301,21 +301,21 @@ int HttpWriteFile::OnAccess(sAccessInfo info)
             md5Text_ = Crypt::MD5::DigestText(md5_->Final());
         if (!commitByOwner_ && !CommitFile()) {
             state_ = kFailed;
-            sAccessInfo failure = info;
+            AccessInfo failure = info;
             failure.value = errorCode_;
-            Report(sWriteInfo::kWriteFailed, failure);
+            Report(WriteInfo::kWriteFailed, failure);
             break;
         }
         errorCode_ = info.value;
         state_ = kFinished;
-        Report(sWriteInfo::kCompleted, info);
+        Report(WriteInfo::kCompleted, info);
         break;
-    case sAccessInfo::kHttpStatus:
-    case sAccessInfo::kError:
+    case AccessInfo::kHttpStatus:
+    case AccessInfo::kError:
         Discard();
         errorCode_ = info.value;
         state_ = kFailed;
-        Report(info.type == sAccessInfo::kHttpStatus ? sWriteInfo::kHttpStatus : sWriteInfo::kError, info);
+        Report(info.type == AccessInfo::kHttpStatus ? WriteInfo::kHttpStatus : WriteInfo::kError, info);
         break;
     }
     return 0;

@@ -34,13 +34,13 @@ public:
 
     HttpAccess::Callback Callback()
     {
-        return [this](sAccessInfo info) {
+        return [this](AccessInfo info) {
             std::lock_guard guard(lock_);
             Seen seen{info.type, info.size, info.total, info.value, {}};
-            if ((info.type == sAccessInfo::kBufferFull || info.type == sAccessInfo::kCompleted) && info.size > 0)
+            if ((info.type == AccessInfo::kBufferFull || info.type == AccessInfo::kCompleted) && info.size > 0)
                 seen.data.assign(static_cast<const char*>(info.data), static_cast<size_t>(info.size));
             seen_.push_back(seen);
-            if (info.type >= sAccessInfo::kCompleted)
+            if (info.type >= AccessInfo::kCompleted)
                 final_.set_value();
             return 0;
         };
@@ -96,7 +96,7 @@ TEST_F(Access, NotFoundGivesOneStatusRecordAndNoData)
     NginxServer nginx(root.Path());
     const auto seen = Fetch(nginx.Url("missing.txt"));
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].type, sAccessInfo::kHttpStatus);
+    EXPECT_EQ(seen[0].type, AccessInfo::kHttpStatus);
     EXPECT_EQ(seen[0].value, 404);
 }
 
@@ -106,9 +106,9 @@ TEST_F(Access, SmallBodyGivesReadsThenOneCompletion)
     NginxServer nginx(root.Path());
     const auto seen = Fetch(nginx.Url("small.txt"));
     ASSERT_GE(seen.size(), 2u);
-    EXPECT_EQ(Recorder::Count(seen, sAccessInfo::kBufferFull), 0);
-    EXPECT_EQ(Recorder::Count(seen, sAccessInfo::kCompleted), 1);
-    EXPECT_EQ(seen.back().type, sAccessInfo::kCompleted);
+    EXPECT_EQ(Recorder::Count(seen, AccessInfo::kBufferFull), 0);
+    EXPECT_EQ(Recorder::Count(seen, AccessInfo::kCompleted), 1);
+    EXPECT_EQ(seen.back().type, AccessInfo::kCompleted);
     EXPECT_EQ(seen.back().size, 16);
     EXPECT_EQ(seen.back().value, 16) << "content length";
     EXPECT_EQ(seen.back().data, "just a few bytes");
@@ -120,8 +120,8 @@ TEST_F(Access, BodyOfTwiceTheBufferGivesTwoFullBuffersAndAnEmptyCompletion)
     root.WriteFile("double.bin", content);
     NginxServer nginx(root.Path());
     const auto seen = Fetch(nginx.Url("double.bin"));
-    EXPECT_EQ(Recorder::Count(seen, sAccessInfo::kBufferFull), 2);
-    ASSERT_EQ(seen.back().type, sAccessInfo::kCompleted);
+    EXPECT_EQ(Recorder::Count(seen, AccessInfo::kBufferFull), 2);
+    ASSERT_EQ(seen.back().type, AccessInfo::kCompleted);
     EXPECT_EQ(seen.back().size, 0);
     EXPECT_EQ(seen.back().total, 16384);
     std::string assembled;
@@ -162,7 +162,7 @@ TEST_F(Access, OneConnectionWhileTheHostStaysTheSame)
         access->SetCallback(recorder.Callback());
         access->SetUrl("http://" + host + ":" + std::to_string(nginx.Port()) + "/a.txt");
         ASSERT_TRUE(access->Get());
-        EXPECT_EQ(recorder.Wait().back().type, sAccessInfo::kCompleted);
+        EXPECT_EQ(recorder.Wait().back().type, AccessInfo::kCompleted);
     }
     EXPECT_EQ(nginx.RequestCount("/a.txt"), 3u);
     EXPECT_EQ(nginx.AcceptedConnections(), 2u);
@@ -176,7 +176,7 @@ TEST_F(Access, EmptyCallbackStopsEveryLaterNotification)
     std::atomic<int> calls{0};
     std::atomic<bool> detached{false};
     std::atomic<int> afterDetach{0};
-    access->SetCallback([&](sAccessInfo) {
+    access->SetCallback([&](AccessInfo) {
         ++calls;
         if (detached)
             ++afterDetach;
@@ -213,7 +213,7 @@ TEST_F(Access, SynchronousSessionAnswersBeforeReturning)
 
     auto refused = NewAccess(0, "http://127.0.0.1:" + std::to_string(testsupport::FreePort()) + "/", 8192);
     EXPECT_FALSE(refused->Get());
-    EXPECT_EQ(refused->LastRecord().type, sAccessInfo::kError);
+    EXPECT_EQ(refused->LastRecord().type, AccessInfo::kError);
     EXPECT_EQ(refused->LastRecord().value, platform::http::kErrorCannotConnect);
     EXPECT_FALSE(NewAccess(0, "", 8192)->Get());
     EXPECT_FALSE(NewAccess(0, "not a url", 8192)->Get());
@@ -256,8 +256,8 @@ TEST_F(Access, FaultsEndInOneErrorRecordWithTheWinHttpNumber)
     for (const auto& c : cases) {
         const auto seen = Fetch(c.url, 8192, [](HttpAccess& access) { access.SetTimeouts(2000, 2000, 500, 500); });
         ASSERT_FALSE(seen.empty()) << c.url;
-        EXPECT_EQ(seen.back().type, sAccessInfo::kError) << c.url;
+        EXPECT_EQ(seen.back().type, AccessInfo::kError) << c.url;
         EXPECT_EQ(seen.back().value, c.error) << c.url;
-        EXPECT_EQ(Recorder::Count(seen, sAccessInfo::kError), 1) << c.url;
+        EXPECT_EQ(Recorder::Count(seen, AccessInfo::kError), 1) << c.url;
     }
 }

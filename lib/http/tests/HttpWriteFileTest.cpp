@@ -30,7 +30,7 @@ SharedPtr<HttpSession> Session(int mode)
 // The types of every notification until the final one.
 struct Downloaded {
     std::vector<int32_t> types;
-    sWriteInfo last;
+    WriteInfo last;
 };
 
 Downloaded RunAsync(HttpWriteFile& writer)
@@ -38,11 +38,11 @@ Downloaded RunAsync(HttpWriteFile& writer)
     Downloaded result;
     std::mutex lock;
     std::promise<void> done;
-    writer.SetCallback([&](sWriteInfo info) {
+    writer.SetCallback([&](WriteInfo info) {
         std::lock_guard guard(lock);
         result.types.push_back(info.type);
         result.last = info;
-        if (info.type >= sWriteInfo::kCompleted)
+        if (info.type >= WriteInfo::kCompleted)
             done.set_value();
         return 0;
     });
@@ -70,8 +70,8 @@ TEST_F(WriteFile, AsynchronousDownloadWritesTheFileAndItsDigest)
     writer.SetUserValue(0x1234567890LL);
     const Downloaded result = RunAsync(writer);
 
-    ASSERT_EQ(result.types.back(), sWriteInfo::kCompleted);
-    EXPECT_EQ(std::count(result.types.begin(), result.types.end(), sWriteInfo::kBufferWritten), 2)
+    ASSERT_EQ(result.types.back(), WriteInfo::kCompleted);
+    EXPECT_EQ(std::count(result.types.begin(), result.types.end(), WriteInfo::kBufferWritten), 2)
         << "5 MiB in 2 MiB buffers";
     EXPECT_EQ(result.last.total, static_cast<int64_t>(content.size()));
     EXPECT_STREQ(result.last.tag, "tag text");
@@ -103,15 +103,15 @@ TEST_F(WriteFile, StatusAndWriteFailuresAreReported)
     NginxServer nginx(root.Path());
     HttpWriteFile missing(Session(HttpSession::kAsynchronous), nginx.Url("nothing"), target / "x");
     const Downloaded notFound = RunAsync(missing);
-    EXPECT_EQ(notFound.types, std::vector<int32_t>{sWriteInfo::kHttpStatus});
+    EXPECT_EQ(notFound.types, std::vector<int32_t>{WriteInfo::kHttpStatus});
     EXPECT_EQ(notFound.last.value, 404);
     EXPECT_EQ(missing.GetErrorCode(), 404);
 
     testsupport::FileSizeLimit limit(1024 * 1024);
     HttpWriteFile full(Session(HttpSession::kAsynchronous), nginx.Url("files/game.dat"), target / "full.dat");
     const Downloaded diskFull = RunAsync(full);
-    EXPECT_EQ(diskFull.types.back(), sWriteInfo::kWriteFailed);
-    EXPECT_EQ(std::count(diskFull.types.begin(), diskFull.types.end(), sWriteInfo::kWriteFailed), 1);
+    EXPECT_EQ(diskFull.types.back(), WriteInfo::kWriteFailed);
+    EXPECT_EQ(std::count(diskFull.types.begin(), diskFull.types.end(), WriteInfo::kWriteFailed), 1);
     EXPECT_EQ(full.GetState(), HttpWriteFile::kFailed);
 
     HttpWriteFile fullSync(Session(0), nginx.Url("files/game.dat"), target / "full-sync.dat");
@@ -168,8 +168,8 @@ TEST_F(WriteFile, DestroyingAWriterStopsItsDownload)
                                                   target / "game.dat");
     std::promise<void> arriving;
     std::once_flag first;
-    writer->SetCallback([&](sWriteInfo info) {
-        if (info.type == sWriteInfo::kData)
+    writer->SetCallback([&](WriteInfo info) {
+        if (info.type == WriteInfo::kData)
             std::call_once(first, [&] { arriving.set_value(); });
         return 0;
     });
@@ -202,7 +202,7 @@ TEST_F(WriteFile, AnErrorPageLongerThanTheLimitIsReportedByItsStatus)
             HttpWriteFile writer(Session(mode), faults.Url(path + 1), target / "version.ver");
             writer.SetBodyLimit(100);
             if (mode)
-                EXPECT_EQ(RunAsync(writer).types, std::vector<int32_t>{sWriteInfo::kHttpStatus});
+                EXPECT_EQ(RunAsync(writer).types, std::vector<int32_t>{WriteInfo::kHttpStatus});
             else
                 EXPECT_FALSE(writer.Start());
             EXPECT_EQ(writer.GetErrorCode(), 503);

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "foundation/Crypt/MD5.h"
-#include "http/HttpPatchManager.h"
+#include "http/ListDownloadManager.h"
 
 namespace managertest {
 
-using Mirev::Http::HttpPatchManager;
-using Mirev::Http::sManagerInfo;
+using Mirev::Http::ListDownloadManager;
+using Mirev::Http::ManagerInfo;
 
 inline std::string Md5(const std::string& s)
 {
@@ -34,18 +34,18 @@ inline std::string Line(const std::string& name, const std::string& content)
 // Collects a run's events up to its single final one (8 to 14).
 class EventLog {
 public:
-    HttpPatchManager::Callback Callback()
+    ListDownloadManager::Callback Callback()
     {
-        return [this](sManagerInfo info) {
+        return [this](ManagerInfo info) {
             std::lock_guard guard(lock_);
             types_.push_back(info.type);
             names_.push_back(info.name ? info.name : "");
-            if (info.type >= sManagerInfo::kAllDone) {
+            if (info.type >= ManagerInfo::kAllDone) {
                 finalValue_ = info.value;
                 if (++finals_ == 1)
                     done_.set_value();
             }
-            if (info.type == sManagerInfo::kCompared)
+            if (info.type == ManagerInfo::kCompared)
                 queuedBytes_ = info.value;
             if (onEvent)
                 onEvent(info);
@@ -83,7 +83,7 @@ public:
 
     int64_t queuedBytes() const { return queuedBytes_; }
     int64_t finalValue() const { return finalValue_; }
-    std::function<void(const sManagerInfo&)> onEvent;
+    std::function<void(const ManagerInfo&)> onEvent;
 
 private:
     std::mutex lock_;

@@ -8,7 +8,7 @@
 #include "app/SignedFileCheck.h"
 #include "host/LauncherUi.h"
 #include "host/TextTable.h"
-#include "http/HttpPatchManager.h"
+#include "http/ListDownloadManager.h"
 #include "patchuilogic/ListFileInstaller.h"
 #include "predownload/PredownloadCommandLine.h"
 
@@ -89,7 +89,7 @@ public:
 
     // The downloader's events, on its threads. Once the outcome has been
     // shown they change nothing.
-    int OnEvent(Mirev::Http::sManagerInfo info);
+    int OnEvent(Mirev::Http::ManagerInfo info);
 
 private:
     void OnListRead(int64_t totalBytes);
@@ -127,5 +127,5 @@ private:
 
     // Replaced only on the window thread, under the lock; events read it
     // under the lock. Last, so that it goes first.
-    std::unique_ptr<Mirev::Http::HttpPatchManager> downloader_;
+    std::unique_ptr<Mirev::Http::ListDownloadManager> downloader_;
 };

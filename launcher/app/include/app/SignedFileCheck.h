@@ -9,7 +9,7 @@
 #include "signature/Minisign.h"
 
 namespace Mirev::Http {
-class HttpPatchManager;
+class ListDownloadManager;
 }
 namespace Vorn {
 class PatchManager;
@@ -83,7 +83,7 @@ SignedFileCheck& UpdateSignatures();
 // Makes `downloader` hand its list to `check` before reading it, when a key
 // is pinned; a refusal ends its run with event 15 (the numbered error as its
 // value, the detail as its name). Before Start.
-void RequireSignedList(Mirev::Http::HttpPatchManager& downloader, const SignedFileCheck& check = UpdateSignatures());
+void RequireSignedList(Mirev::Http::ListDownloadManager& downloader, const SignedFileCheck& check = UpdateSignatures());
 // The same for the patch engine's list: a refusal fails the run with the
 // numbered error as its result code and the detail as its error text.
 void RequireSignedList(Vorn::PatchManager& engine, const SignedFileCheck& check = UpdateSignatures());

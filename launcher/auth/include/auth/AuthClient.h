@@ -70,7 +70,7 @@ private:
     enum class Request { Login, OneTimePassword };
 
     void Post(Request request, const char* endpoint, const std::string& body);
-    int OnAccess(const Mirev::Http::sAccessInfo& info);
+    int OnAccess(const Mirev::Http::AccessInfo& info);
     void Answer(int code);
     int Evaluate();
 

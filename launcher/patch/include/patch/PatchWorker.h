@@ -10,7 +10,7 @@
 
 namespace Vorn {
 
-class PatchCrc32;
+class FileVerifier;
 class PatchManager;
 
 class PatchWorkerInterface : public Thread {
@@ -46,7 +46,7 @@ private:
     // The installed file of `entry` under `baseDirectory`.
     Outcome Verify(const PatchEntry& entry, const std::string& baseDirectory);
     // Runs a begun verifier to its end.
-    Outcome Finish(PatchCrc32& verifier);
+    Outcome Finish(FileVerifier& verifier);
     // The last failure code (with its system error, if any),
     // kTransferSucceeded, or kTransferCancelled.
     int32_t Fetch(const PatchEntry& entry, int32_t& systemError);

@@ -2,35 +2,35 @@
 
 #include "patchuilogic/ListDownloadError.h"
 
-using Mirev::Http::sManagerInfo;
+using Mirev::Http::ManagerInfo;
 
 // A failed start reports the downloader's kinds, which the callers' tables share.
-static_assert(int{kListWriteFailed} == int{sManagerInfo::kWriteFailed} &&
-              int{kListNetworkError} == int{sManagerInfo::kNetworkError});
+static_assert(int{kListWriteFailed} == int{ManagerInfo::kWriteFailed} &&
+              int{kListNetworkError} == int{ManagerInfo::kNetworkError});
 
 bool IsListErrorEvent(int32_t type)
 {
     switch (type) {
-    case sManagerInfo::kListHttpStatus:
-    case sManagerInfo::kFileHttpStatus:
-    case sManagerInfo::kWriteFailed:
-    case sManagerInfo::kNetworkError:
-    case sManagerInfo::kVerificationFailed:
+    case ManagerInfo::kListHttpStatus:
+    case ManagerInfo::kFileHttpStatus:
+    case ManagerInfo::kWriteFailed:
+    case ManagerInfo::kNetworkError:
+    case ManagerInfo::kVerificationFailed:
         return true;
     default:
         return false;
     }
 }
 
-std::string EventFileName(const sManagerInfo& info)
+std::string EventFileName(const ManagerInfo& info)
 {
     return info.name ? info.name : "";
 }
 
-ListStartFailure StartFailure(const Mirev::Http::HttpPatchManager& downloader, const std::string& localListPath,
+ListStartFailure StartFailure(const Mirev::Http::ListDownloadManager& downloader, const std::string& localListPath,
                               const std::string& listUrl)
 {
     if (downloader.StartFailedOnFile())
-        return {sManagerInfo::kWriteFailed, downloader.StartErrorCode(), localListPath};
-    return {sManagerInfo::kNetworkError, downloader.StartErrorCode(), listUrl};
+        return {ManagerInfo::kWriteFailed, downloader.StartErrorCode(), localListPath};
+    return {ManagerInfo::kNetworkError, downloader.StartErrorCode(), listUrl};
 }

@@ -13,8 +13,8 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
-using Mirev::Http::HttpPatchManager;
-using Mirev::Http::sManagerInfo;
+using Mirev::Http::ListDownloadManager;
+using Mirev::Http::ManagerInfo;
 
 namespace {
 
@@ -69,10 +69,10 @@ bool ListDownloadModel::Start()
         FailToStart(kListWriteFailed, error, setup_.DownloadDirectory());
         return false;
     }
-    auto callback = [this](sManagerInfo info) { return OnEvent(info); };
+    auto callback = [this](ManagerInfo info) { return OnEvent(info); };
     // List mode installs straight into the launcher folder, taking what the
     // pre-download program fetched ahead of time when it matches.
-    downloader_ = std::make_unique<HttpPatchManager>(setup_.listUrl, setup_.LocalListPath(), setup_.fileBaseUrl,
+    downloader_ = std::make_unique<ListDownloadManager>(setup_.listUrl, setup_.LocalListPath(), setup_.fileBaseUrl,
                                                      setup_.launcherMode ? setup_.DownloadDirectory() : std::string(),
                                                      setup_.launcherDirectory, callback);
     RequireSignedList(*downloader_);
@@ -98,22 +98,22 @@ void ListDownloadModel::FailToStart(int kind, int64_t code, const std::string& f
     runState_ = kFinished;
 }
 
-int ListDownloadModel::OnEvent(sManagerInfo info)
+int ListDownloadModel::OnEvent(ManagerInfo info)
 {
     std::lock_guard guard(lock_);
     if (cancelled_) {
         runState_ = kFinished;
         return 0;
     }
-    if (IsListErrorEvent(info.type) || info.type == sManagerInfo::kListRefused) {
+    if (IsListErrorEvent(info.type) || info.type == ManagerInfo::kListRefused) {
         StopWith(info.type, info.value, EventFileName(info));
         return 0;
     }
     switch (info.type) {
-    case sManagerInfo::kCompared:
+    case ManagerInfo::kCompared:
         OnListCompared(info.value);
         break;
-    case sManagerInfo::kFileData: {
+    case ManagerInfo::kFileData: {
         // The bar follows the file as it arrives, not only when it is done.
         currentFileBytes_ = info.total;
         UpdateStagePercent();
@@ -123,10 +123,10 @@ int ListDownloadModel::OnEvent(sManagerInfo info)
         countText_ = text;
         break;
     }
-    case sManagerInfo::kFileDone:
+    case ManagerInfo::kFileDone:
         OnFileDone(info);
         break;
-    case sManagerInfo::kAllDone:
+    case ManagerInfo::kAllDone:
         if (filesFinished_ > 0) {
             nothingToInstall_ = false;
             if (setup_.launcherMode)
@@ -137,7 +137,7 @@ int ListDownloadModel::OnEvent(sManagerInfo info)
         }
         runState_ = kFinished;
         break;
-    case sManagerInfo::kCancelled:
+    case ManagerInfo::kCancelled:
         runState_ = kFinished;
         break;
     default:
@@ -167,7 +167,7 @@ void ListDownloadModel::OnListCompared(int64_t totalBytes)
     estimator_.Start(totalBytes_);
 }
 
-void ListDownloadModel::OnFileDone(const sManagerInfo& info)
+void ListDownloadModel::OnFileDone(const ManagerInfo& info)
 {
     bytesFinished_ += info.total;
     currentFileBytes_ = 0;

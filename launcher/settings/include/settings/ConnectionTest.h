@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "http/HttpPatchManager.h"
+#include "http/ListDownloadManager.h"
 
 // What the connection test window decides: one download of the management
 // file through the list downloader, which takes the same proxy settings as
@@ -46,7 +46,7 @@ public:
     std::string DownloadDirectory() const { return dataDirectory_ + "download/"; }
 
 private:
-    int OnEvent(Mirev::Http::sManagerInfo info);
+    int OnEvent(Mirev::Http::ManagerInfo info);
     void Finish(int textNumber, int64_t errorCode);
 
     const Servers servers_;
@@ -61,5 +61,5 @@ private:
     int64_t errorCode_ = 0;
 
     // Last, so that it goes first: its events use everything above.
-    std::unique_ptr<Mirev::Http::HttpPatchManager> downloader_;
+    std::unique_ptr<Mirev::Http::ListDownloadManager> downloader_;
 };

@@ -6,7 +6,7 @@ namespace Mirev::Http {
 
 // One notification of an HttpAccess request. Every notification starts from
 // a cleared record with `type` and `url` set.
-struct sAccessInfo {
+struct AccessInfo {
     enum Type : int32_t {
         kReadCompleted = 0,  // size: bytes of this read
         kBufferFull = 1,     // size/data: the full receive buffer

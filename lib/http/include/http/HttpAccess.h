@@ -21,7 +21,7 @@ namespace Mirev::Http {
 // lets it go.
 class HttpAccess : public SmartPointer::SharedObject {
 public:
-    using Callback = Algorithm::FxnHolder1<int, sAccessInfo>;
+    using Callback = Algorithm::FxnHolder1<int, AccessInfo>;
 
     static constexpr size_t kMaxUrlLength = 1023;
     static constexpr size_t kMaxBodyLength = 1024;
@@ -58,7 +58,7 @@ public:
     bool ReadData(void* buffer, uint64_t length, uint64_t* read);
 
     // The last record filled (for synchronous sessions and failed starts).
-    sAccessInfo LastRecord() const { return record_; }
+    AccessInfo LastRecord() const { return record_; }
     const std::string& Url() const { return url_; }
 
 private:
@@ -67,7 +67,7 @@ private:
 
     bool Start(bool post);
     bool RecordFailure(int error);
-    void Deliver(const sAccessInfo& record);
+    void Deliver(const AccessInfo& record);
 
     SmartPointer::SharedPtr<HttpSession> session_;
     std::string url_;
@@ -82,7 +82,7 @@ private:
     Threadings::CriticalSection lock_;  // guards callback_ only
     Callback callback_;
 
-    sAccessInfo record_;
+    AccessInfo record_;
     SmartPointer::SharedPtr<sRequsetContext> context_;
 };
 

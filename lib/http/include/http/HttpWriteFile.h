@@ -19,9 +19,9 @@ namespace Mirev::Http {
 class HttpWriteFile;
 
 // One notification of a file download.
-struct sWriteInfo {
+struct WriteInfo {
     enum Type : int32_t {
-        kData = 0,        // bytes arrived (numbers as in sAccessInfo)
+        kData = 0,        // bytes arrived (numbers as in AccessInfo)
         kBufferWritten = 1,
         kCompleted = 2,   // last bytes written, file closed, digest finished
         kHttpStatus = 3,  // value: the status
@@ -50,7 +50,7 @@ struct sWriteInfo {
 // sets SetCommitByOwner and then calls Commit or Discard after kCompleted.
 class HttpWriteFile {
 public:
-    using Callback = Algorithm::FxnHolder1<int, sWriteInfo>;
+    using Callback = Algorithm::FxnHolder1<int, WriteInfo>;
 
     enum State : int { kIdle = 0, kRunning = 1, kFinished = 2, kFailed = 4 };
 
@@ -105,11 +105,11 @@ private:
     bool CommitFile();
     void RemoveTemporary();
     bool StartSynchronous();
-    int OnAccess(sAccessInfo info);
+    int OnAccess(AccessInfo info);
     bool WriteChunk(const void* data, int64_t size);
     void CloseFile();
-    void FailWrite(const sAccessInfo& info);
-    void Report(int32_t type, const sAccessInfo& from);
+    void FailWrite(const AccessInfo& info);
+    void Report(int32_t type, const AccessInfo& from);
 
     SmartPointer::SharedPtr<HttpSession> session_;
     SmartPointer::SharedPtr<HttpAccess> access_;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "http/HttpPatchManager.h"
+#include "http/ListDownloadManager.h"
 
 // What the list downloader's events and a failed start mean to those who run
 // it: the list download window and the pre-download program read them alike.
@@ -12,7 +12,7 @@
 bool IsListErrorEvent(int32_t type);
 
 // The file an event names, empty when it names none.
-std::string EventFileName(const Mirev::Http::sManagerInfo& info);
+std::string EventFileName(const Mirev::Http::ManagerInfo& info);
 
 // Why a downloader's Start returned false (no event follows it): the local
 // list could not be written (kind 12, the file) or the list not be fetched
@@ -22,5 +22,5 @@ struct ListStartFailure {
     int64_t code = 0;
     std::string file;
 };
-ListStartFailure StartFailure(const Mirev::Http::HttpPatchManager& downloader, const std::string& localListPath,
+ListStartFailure StartFailure(const Mirev::Http::ListDownloadManager& downloader, const std::string& localListPath,
                               const std::string& listUrl);

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "http/HttpPatchManager.h"
+#include "http/ListDownloadManager.h"
 #include "patchuilogic/ListDownloadSetup.h"
 #include "patchuilogic/ListFileInstaller.h"
 #include "patchuilogic/RemainingTimeEstimator.h"
@@ -61,9 +61,9 @@ public:
     const ListDownloadSetup& Setup() const { return setup_; }
 
 private:
-    int OnEvent(Mirev::Http::sManagerInfo info);
+    int OnEvent(Mirev::Http::ManagerInfo info);
     void OnListCompared(int64_t totalBytes);
-    void OnFileDone(const Mirev::Http::sManagerInfo& info);
+    void OnFileDone(const Mirev::Http::ManagerInfo& info);
     void StopWith(int kind, int64_t code, const std::string& fileName);
     void FailToStart(int kind, int64_t code, const std::string& fileName);
     void UpdateStagePercent();
@@ -94,5 +94,5 @@ private:
     RemainingTimeEstimator estimator_;
 
     // Last, so that it goes first: its events use everything above.
-    std::unique_ptr<Mirev::Http::HttpPatchManager> downloader_;
+    std::unique_ptr<Mirev::Http::ListDownloadManager> downloader_;
 };

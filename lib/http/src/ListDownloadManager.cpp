@@ -1,4 +1,4 @@
-#include "http/HttpPatchManager.h"
+#include "http/ListDownloadManager.h"
 
 #include <cerrno>
 #include <sstream>
@@ -72,7 +72,7 @@ bool CopyBeneath(const std::string& sourceRoot, const std::string& from, const s
 
 }  // namespace
 
-HttpPatchManager::HttpPatchManager(const std::string& listUrl, const std::string& localListPath,
+ListDownloadManager::ListDownloadManager(const std::string& listUrl, const std::string& localListPath,
                                    const std::string& fileBaseUrl, const std::string& downloadDirectory,
                                    const std::string& installedDirectory, Callback callback)
     : listUrl_(listUrl), localListPath_(localListPath), fileBaseUrl_(fileBaseUrl),
@@ -83,12 +83,12 @@ HttpPatchManager::HttpPatchManager(const std::string& listUrl, const std::string
 {
 }
 
-HttpPatchManager::HttpPatchManager(const std::string& installedDirectory, Callback callback)
-    : HttpPatchManager({}, {}, {}, {}, installedDirectory, std::move(callback))
+ListDownloadManager::ListDownloadManager(const std::string& installedDirectory, Callback callback)
+    : ListDownloadManager({}, {}, {}, {}, installedDirectory, std::move(callback))
 {
 }
 
-HttpPatchManager::~HttpPatchManager()
+ListDownloadManager::~ListDownloadManager()
 {
     cancel_ = true;
     {
@@ -106,30 +106,30 @@ HttpPatchManager::~HttpPatchManager()
     fileWriter_.reset();
 }
 
-void HttpPatchManager::Cancel()
+void ListDownloadManager::Cancel()
 {
     cancel_ = true;
     // A retry waiting out its pause sees the cancel and ends the run.
     retry_.RunNow();
 }
 
-void HttpPatchManager::SetRetryPause(std::chrono::milliseconds first, std::chrono::milliseconds longest)
+void ListDownloadManager::SetRetryPause(std::chrono::milliseconds first, std::chrono::milliseconds longest)
 {
     retryPause_ = RetryPause(first, longest);
 }
 
-void HttpPatchManager::SetLocalSource(const std::string& directory)
+void ListDownloadManager::SetLocalSource(const std::string& directory)
 {
     localSource_ = directory;
 }
 
-void HttpPatchManager::SetCheckDirectory(const std::string& directory)
+void ListDownloadManager::SetCheckDirectory(const std::string& directory)
 {
     checkDirectory_ = directory;
     checkFiles_ = IndexDirectory(directory);
 }
 
-bool HttpPatchManager::LoadExclusionList(const std::string& path)
+bool ListDownloadManager::LoadExclusionList(const std::string& path)
 {
     const auto text = Stream::ReadFileContents(path);
     if (!text)
@@ -144,24 +144,24 @@ bool HttpPatchManager::LoadExclusionList(const std::string& path)
     return true;
 }
 
-void HttpPatchManager::SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs)
+void ListDownloadManager::SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs)
 {
     timeouts_ = {resolveMs, connectMs, sendMs, receiveMs};
 }
 
-std::vector<std::string> HttpPatchManager::RejectedEntries() const
+std::vector<std::string> ListDownloadManager::RejectedEntries() const
 {
     ScopedLock guard(lock_);
     return listReport_.rejected;
 }
 
-void HttpPatchManager::Notify(int32_t type, const std::string& name, int64_t size, int64_t total, int64_t value)
+void ListDownloadManager::Notify(int32_t type, const std::string& name, int64_t size, int64_t total, int64_t value)
 {
     ScopedLock guard(callbackLock_);
     if (closing_)
         return;
     nameText_ = name;
-    sManagerInfo info;
+    ManagerInfo info;
     info.type = type;
     info.name = nameText_.c_str();
     info.size = size;
@@ -170,21 +170,21 @@ void HttpPatchManager::Notify(int32_t type, const std::string& name, int64_t siz
     callback_(info);
 }
 
-void HttpPatchManager::NotifyFrom(int32_t type, const sWriteInfo& info)
+void ListDownloadManager::NotifyFrom(int32_t type, const WriteInfo& info)
 {
     Notify(type, info.path ? info.path : "", info.size, info.total, info.value);
 }
 
-std::unique_ptr<HttpWriteFile> HttpPatchManager::MakeWriter(const SharedPtr<HttpSession>& session)
+std::unique_ptr<HttpWriteFile> ListDownloadManager::MakeWriter(const SharedPtr<HttpSession>& session)
 {
     auto writer = std::make_unique<HttpWriteFile>(session);
     writer->SetTimeouts(timeouts_.resolveMs, timeouts_.connectMs, timeouts_.sendMs, timeouts_.receiveMs);
     return writer;
 }
 
-bool HttpPatchManager::Start()
+bool ListDownloadManager::Start()
 {
-    Notify(sManagerInfo::kStarting, localListPath_);
+    Notify(ManagerInfo::kStarting, localListPath_);
     listSession_ = SharedPtr<HttpSession>(new HttpSession(HttpSession::kAsynchronous, false));
     listWriter_ = MakeWriter(listSession_);
     listWriter_->SetUrlAndPath(listUrl_, localListPath_);
@@ -193,28 +193,28 @@ bool HttpPatchManager::Start()
     platform::RemoveStaleTemporaryFiles(platform::DirectoryOf(localListPath_), "");
     // A checked list keeps its temporary name until the check has passed.
     listWriter_->SetCommitByOwner(static_cast<bool>(listCheck_));
-    listWriter_->SetCallback(Algorithm::Bind(&HttpPatchManager::OnListEvent, this));
+    listWriter_->SetCallback(Algorithm::Bind(&ListDownloadManager::OnListEvent, this));
     return listWriter_->Start();
 }
 
-int HttpPatchManager::OnListEvent(sWriteInfo info)
+int ListDownloadManager::OnListEvent(WriteInfo info)
 {
     switch (info.type) {
-    case sWriteInfo::kCompleted:
+    case WriteInfo::kCompleted:
         if (listCheck_ && !AcceptList())
             break;
-        NotifyFrom(cancel_ ? sManagerInfo::kCancelled : sManagerInfo::kListArrived, info);
+        NotifyFrom(cancel_ ? ManagerInfo::kCancelled : ManagerInfo::kListArrived, info);
         if (!cancel_)
             CheckAndDownload(true);
         break;
-    case sWriteInfo::kHttpStatus:
-        NotifyFrom(sManagerInfo::kListHttpStatus, info);
+    case WriteInfo::kHttpStatus:
+        NotifyFrom(ManagerInfo::kListHttpStatus, info);
         break;
-    case sWriteInfo::kWriteFailed:
-        NotifyFrom(sManagerInfo::kWriteFailed, info);
+    case WriteInfo::kWriteFailed:
+        NotifyFrom(ManagerInfo::kWriteFailed, info);
         break;
-    case sWriteInfo::kError:
-        NotifyFrom(sManagerInfo::kNetworkError, info);
+    case WriteInfo::kError:
+        NotifyFrom(ManagerInfo::kNetworkError, info);
         break;
     default:
         break;
@@ -224,7 +224,7 @@ int HttpPatchManager::OnListEvent(sWriteInfo info)
 
 // The list stays under its temporary name until the owner's check passed;
 // a refused one never reaches the list's name.
-bool HttpPatchManager::AcceptList()
+bool ListDownloadManager::AcceptList()
 {
     if (cancel_) {
         listWriter_->Discard();
@@ -232,17 +232,17 @@ bool HttpPatchManager::AcceptList()
     }
     if (auto refusal = listCheck_(listWriter_->TemporaryPath(), listUrl_)) {
         listWriter_->Discard();
-        Notify(sManagerInfo::kListRefused, refusal->detail, 0, 0, refusal->code);
+        Notify(ManagerInfo::kListRefused, refusal->detail, 0, 0, refusal->code);
         return false;
     }
     if (!listWriter_->Commit()) {
-        Notify(sManagerInfo::kWriteFailed, localListPath_, 0, 0, listWriter_->GetErrorCode());
+        Notify(ManagerInfo::kWriteFailed, localListPath_, 0, 0, listWriter_->GetErrorCode());
         return false;
     }
     return true;
 }
 
-bool HttpPatchManager::AddList(const std::string& localListPath, const std::string& fileBaseUrl)
+bool ListDownloadManager::AddList(const std::string& localListPath, const std::string& fileBaseUrl)
 {
     const auto text = Stream::ReadFileContents(localListPath);
     if (!text)
@@ -252,12 +252,12 @@ bool HttpPatchManager::AddList(const std::string& localListPath, const std::stri
     return true;
 }
 
-bool HttpPatchManager::CheckAndDownload(bool readOwnList)
+bool ListDownloadManager::CheckAndDownload(bool readOwnList)
 {
     ScopedLock guard(lock_);
-    Notify(sManagerInfo::kComparing, localListPath_);
+    Notify(ManagerInfo::kComparing, localListPath_);
     if (readOwnList && !AddList(localListPath_, fileBaseUrl_)) {
-        Notify(sManagerInfo::kWriteFailed, localListPath_, 0, 0, platform::LastError());
+        Notify(ManagerInfo::kWriteFailed, localListPath_, 0, 0, platform::LastError());
         return false;
     }
     RemoveLeftovers();
@@ -266,29 +266,29 @@ bool HttpPatchManager::CheckAndDownload(bool readOwnList)
     int64_t totalBytes = 0;
     for (const DownloadEntry& entry : queue_)
         totalBytes += static_cast<int64_t>(entry.size);
-    Notify(sManagerInfo::kCompared, localListPath_, 0, 0, totalBytes);
+    Notify(ManagerInfo::kCompared, localListPath_, 0, 0, totalBytes);
     if (cancel_) {
-        Notify(sManagerInfo::kCancelled, localListPath_);
+        Notify(ManagerInfo::kCancelled, localListPath_);
         return false;
     }
     if (!EnoughSpace(totalBytes))
         return false;
-    Notify(sManagerInfo::kDownloading, localListPath_);
+    Notify(ManagerInfo::kDownloading, localListPath_);
     if (queue_.empty()) {
-        Notify(sManagerInfo::kAllDone, localListPath_);
+        Notify(ManagerInfo::kAllDone, localListPath_);
         return true;
     }
     fileSession_ = SharedPtr<HttpSession>(new HttpSession(HttpSession::kAsynchronous, false));
     fileWriter_ = MakeWriter(fileSession_);
     fileWriter_->SetCommitByOwner(true);
-    fileWriter_->SetCallback(Algorithm::Bind(&HttpPatchManager::OnFileEvent, this));
+    fileWriter_->SetCallback(Algorithm::Bind(&ListDownloadManager::OnFileEvent, this));
     ProcessQueue();
     return true;
 }
 
 // A run killed mid-download leaves its temporary files; the folders this run
 // writes to are the ones to clear.
-void HttpPatchManager::RemoveLeftovers() const
+void ListDownloadManager::RemoveLeftovers() const
 {
     std::set<std::string> folders{""};
     for (const auto& [name, entry] : entries_)
@@ -299,24 +299,24 @@ void HttpPatchManager::RemoveLeftovers() const
 
 // Filling the disk would break more than this download; better to say so
 // before the first byte.
-bool HttpPatchManager::EnoughSpace(int64_t bytes)
+bool ListDownloadManager::EnoughSpace(int64_t bytes)
 {
     if (bytes <= 0 || !freeSpace_)
         return true;
     const auto free = freeSpace_(downloadDirectory_);
     if (!free || *free >= static_cast<uint64_t>(bytes))
         return true;
-    Notify(sManagerInfo::kWriteFailed, downloadDirectory_, 0, bytes, ENOSPC);
+    Notify(ManagerInfo::kWriteFailed, downloadDirectory_, 0, bytes, ENOSPC);
     return false;
 }
 
-bool HttpPatchManager::Matches(const std::map<std::string, std::string>& present, const DownloadEntry& entry) const
+bool ListDownloadManager::Matches(const std::map<std::string, std::string>& present, const DownloadEntry& entry) const
 {
     const auto it = present.find(entry.relativePath);
     return it != present.end() && FileMatchesEntry(it->second, entry, listReport_.crcMode, &cancel_);
 }
 
-void HttpPatchManager::Compare()
+void ListDownloadManager::Compare()
 {
     const auto installed = IndexDirectory(installedDirectory_);
     const auto downloaded = secondDirectory_ ? IndexDirectory(downloadDirectory_) : decltype(installed)();
@@ -339,7 +339,7 @@ void HttpPatchManager::Compare()
     }
 }
 
-bool HttpPatchManager::CopyFromLocalSource(const DownloadEntry& entry)
+bool ListDownloadManager::CopyFromLocalSource(const DownloadEntry& entry)
 {
     std::string sourceName = entry.relativePath;
     if (EndsWithPat(sourceName))
@@ -349,12 +349,12 @@ bool HttpPatchManager::CopyFromLocalSource(const DownloadEntry& entry)
                        [&](const std::string& copy) { return FileMatchesEntry(copy, entry, listReport_.crcMode); });
 }
 
-void HttpPatchManager::ProcessQueue()
+void ListDownloadManager::ProcessQueue()
 {
     ScopedLock guard(lock_);
     while (!queue_.empty()) {
         if (cancel_) {
-            Notify(sManagerInfo::kCancelled, current_.name);
+            Notify(ManagerInfo::kCancelled, current_.name);
             return;
         }
         current_ = queue_.front();
@@ -369,43 +369,43 @@ void HttpPatchManager::ProcessQueue()
 
         if (!localSource_.empty() && CopyFromLocalSource(current_)) {
             const auto size = static_cast<int64_t>(current_.size);
-            Notify(cancel_ ? sManagerInfo::kCancelled : sManagerInfo::kFileDone, target, size, size, size);
+            Notify(cancel_ ? ManagerInfo::kCancelled : ManagerInfo::kFileDone, target, size, size, size);
             if (cancel_)
                 return;
             continue;
         }
         if (copyOnly_) {
-            Notify(sManagerInfo::kNetworkError, target, 0, 0, 404);
+            Notify(ManagerInfo::kNetworkError, target, 0, 0, 404);
             return;
         }
         fileWriter_->EnableMD5();
         StartCurrent();
         return;
     }
-    Notify(sManagerInfo::kAllDone, current_.name);
+    Notify(ManagerInfo::kAllDone, current_.name);
 }
 
-void HttpPatchManager::StartCurrent()
+void ListDownloadManager::StartCurrent()
 {
     if (fileWriter_->Start())
         return;
     // Nothing will follow for this file: say why the run ends.
     const bool fileProblem = fileWriter_->GetState() == HttpWriteFile::kIdle && fileWriter_->StartFailedOnFile();
-    Notify(fileProblem ? sManagerInfo::kWriteFailed : sManagerInfo::kNetworkError, fileWriter_->Path(), 0, 0,
+    Notify(fileProblem ? ManagerInfo::kWriteFailed : ManagerInfo::kNetworkError, fileWriter_->Path(), 0, 0,
            fileWriter_->GetErrorCode());
 }
 
-void HttpPatchManager::RetryCurrent()
+void ListDownloadManager::RetryCurrent()
 {
     ScopedLock guard(lock_);
     if (cancel_) {
-        Notify(sManagerInfo::kCancelled, fileWriter_->Path());
+        Notify(ManagerInfo::kCancelled, fileWriter_->Path());
         return;
     }
     StartCurrent();
 }
 
-bool HttpPatchManager::Verify(const sWriteInfo& info) const
+bool ListDownloadManager::Verify(const WriteInfo& info) const
 {
     const uint64_t size = fileWriter_->BytesWritten();
     // The list's size decides; a missing Content-Length proves nothing.
@@ -419,44 +419,44 @@ bool HttpPatchManager::Verify(const sWriteInfo& info) const
     return text && Crypt::SameDigestText(*text, current_.md5);
 }
 
-int HttpPatchManager::OnFileEvent(sWriteInfo info)
+int ListDownloadManager::OnFileEvent(WriteInfo info)
 {
     switch (info.type) {
-    case sWriteInfo::kData:
-        NotifyFrom(sManagerInfo::kFileData, info);
+    case WriteInfo::kData:
+        NotifyFrom(ManagerInfo::kFileData, info);
         break;
-    case sWriteInfo::kBufferWritten:
-        NotifyFrom(sManagerInfo::kFileBufferWritten, info);
+    case WriteInfo::kBufferWritten:
+        NotifyFrom(ManagerInfo::kFileBufferWritten, info);
         break;
-    case sWriteInfo::kHttpStatus:
-        NotifyFrom(sManagerInfo::kFileHttpStatus, info);
+    case WriteInfo::kHttpStatus:
+        NotifyFrom(ManagerInfo::kFileHttpStatus, info);
         break;
-    case sWriteInfo::kWriteFailed:
-        NotifyFrom(sManagerInfo::kWriteFailed, info);
+    case WriteInfo::kWriteFailed:
+        NotifyFrom(ManagerInfo::kWriteFailed, info);
         break;
-    case sWriteInfo::kError:
-        NotifyFrom(sManagerInfo::kNetworkError, info);
+    case WriteInfo::kError:
+        NotifyFrom(ManagerInfo::kNetworkError, info);
         break;
-    case sWriteInfo::kCompleted: {
+    case WriteInfo::kCompleted: {
         ScopedLock guard(lock_);
         if (cancel_) {
             fileWriter_->Discard();
-            NotifyFrom(sManagerInfo::kCancelled, info);
+            NotifyFrom(ManagerInfo::kCancelled, info);
             break;
         }
         if (Verify(info)) {
             if (!fileWriter_->Commit()) {
-                Notify(sManagerInfo::kWriteFailed, info.path, info.size, info.total, fileWriter_->GetErrorCode());
+                Notify(ManagerInfo::kWriteFailed, info.path, info.size, info.total, fileWriter_->GetErrorCode());
                 break;
             }
-            NotifyFrom(sManagerInfo::kFileDone, info);
+            NotifyFrom(ManagerInfo::kFileDone, info);
             ProcessQueue();
             break;
         }
         // An unverified download never replaces what is installed.
         fileWriter_->Discard();
         if (++retryCount_ >= kMaxVerificationFailures) {
-            Notify(sManagerInfo::kVerificationFailed, info.path, info.size, info.total, retryCount_);
+            Notify(ManagerInfo::kVerificationFailed, info.path, info.size, info.total, retryCount_);
             break;
         }
         // Asked again at once, the server would most likely send the same

@@ -1,4 +1,4 @@
-#include "patch/PatchCrc32.h"
+#include "patch/FileVerifier.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 
 namespace Vorn {
 
-PatchCrc32::PatchCrc32(const PatchEntry& entry, bool md5, uint32_t bufferSize, std::optional<std::string> explicitName,
+FileVerifier::FileVerifier(const PatchEntry& entry, bool md5, uint32_t bufferSize, std::optional<std::string> explicitName,
                        const std::string& baseDirectory)
     : entry_(entry),
       root_(baseDirectory),
@@ -16,7 +16,7 @@ PatchCrc32::PatchCrc32(const PatchEntry& entry, bool md5, uint32_t bufferSize, s
 {
 }
 
-void PatchCrc32::End(int32_t state, int32_t code)
+void FileVerifier::End(int32_t state, int32_t code)
 {
     reader_.reset();
     buffer_.clear();
@@ -26,7 +26,7 @@ void PatchCrc32::End(int32_t state, int32_t code)
     state_.compare_exchange_strong(running, state);
 }
 
-void PatchCrc32::Begin()
+void FileVerifier::Begin()
 {
     state_ = kRunning;
     if (cancel_) {
@@ -45,7 +45,7 @@ void PatchCrc32::Begin()
     digest_.Reset();
 }
 
-void PatchCrc32::Step(uint64_t available)
+void FileVerifier::Step(uint64_t available)
 {
     if (state_ != kRunning)
         return;
@@ -75,12 +75,12 @@ void PatchCrc32::Step(uint64_t available)
     End(match ? kGood : kNotGood, match ? kNone : kMismatch);
 }
 
-void PatchCrc32::Cancel()
+void FileVerifier::Cancel()
 {
     cancel_ = true;
 }
 
-int32_t PatchCrc32::RunToEnd()
+int32_t FileVerifier::RunToEnd()
 {
     Begin();
     while (state_ == kRunning)

@@ -6,7 +6,7 @@
 
 #include "foundation/Crypt/Crc32.h"
 #include "foundation/Crypt/MD5.h"
-#include "patch/PatchCrc32.h"
+#include "patch/FileVerifier.h"
 #include "support/TemporaryDirectory.h"
 
 using namespace Vorn;
@@ -26,7 +26,7 @@ PatchEntry EntryFor(const std::string& name, const std::string& content, bool md
 
 }  // namespace
 
-TEST(PatchCrc32, ChecksSizeThenDigestOfTheInstalledFile)
+TEST(FileVerifier, ChecksSizeThenDigestOfTheInstalledFile)
 {
     testsupport::TemporaryDirectory base;
     const std::string content = testsupport::RandomBytes(5 * 1024 * 1024 + 11, 5);
@@ -34,64 +34,64 @@ TEST(PatchCrc32, ChecksSizeThenDigestOfTheInstalledFile)
 
     for (bool md5 : {true, false}) {
         PatchEntry entry = EntryFor("data/file.bin.pat", content, md5);
-        PatchCrc32 good(entry, md5, 1 << 20, std::nullopt, base.Path());
-        EXPECT_EQ(good.RunToEnd(), PatchCrc32::kGood) << md5;
+        FileVerifier good(entry, md5, 1 << 20, std::nullopt, base.Path());
+        EXPECT_EQ(good.RunToEnd(), FileVerifier::kGood) << md5;
         EXPECT_EQ(good.BytesProcessed(), content.size());
 
         PatchEntry wrongCase = entry;
         for (char* c = wrongCase.hash; *c; ++c)
             *c = static_cast<char>(md5 ? std::tolower(*c) : std::toupper(*c));
         if (std::strcmp(wrongCase.hash, entry.hash) != 0) {
-            PatchCrc32 otherCase(wrongCase, md5, 1 << 20, std::nullopt, base.Path());
-            EXPECT_EQ(otherCase.RunToEnd(), PatchCrc32::kGood) << "letter case does not matter in a digest text";
+            FileVerifier otherCase(wrongCase, md5, 1 << 20, std::nullopt, base.Path());
+            EXPECT_EQ(otherCase.RunToEnd(), FileVerifier::kGood) << "letter case does not matter in a digest text";
         }
         PatchEntry wrong = entry;
         wrong.hash[0] = wrong.hash[0] == '0' ? '1' : '0';
-        PatchCrc32 mismatch(wrong, md5, 1 << 20, std::nullopt, base.Path());
-        EXPECT_EQ(mismatch.RunToEnd(), PatchCrc32::kNotGood);
-        EXPECT_EQ(mismatch.GetCode(), PatchCrc32::kMismatch);
+        FileVerifier mismatch(wrong, md5, 1 << 20, std::nullopt, base.Path());
+        EXPECT_EQ(mismatch.RunToEnd(), FileVerifier::kNotGood);
+        EXPECT_EQ(mismatch.GetCode(), FileVerifier::kMismatch);
     }
 
     PatchEntry longer = EntryFor("data/file.bin.pat", content, true);
     longer.size += 1;
-    PatchCrc32 shortFile(longer, true, 1 << 20, std::nullopt, base.Path());
-    EXPECT_EQ(shortFile.RunToEnd(), PatchCrc32::kNotGood);
+    FileVerifier shortFile(longer, true, 1 << 20, std::nullopt, base.Path());
+    EXPECT_EQ(shortFile.RunToEnd(), FileVerifier::kNotGood);
     EXPECT_EQ(shortFile.BytesProcessed(), 0u) << "a wrong size is decided without reading";
 
-    PatchCrc32 missing(EntryFor("data/none.bin.pat", content, true), true, 1 << 20, std::nullopt, base.Path());
-    EXPECT_EQ(missing.RunToEnd(), PatchCrc32::kNotGood);
-    EXPECT_EQ(missing.GetCode(), PatchCrc32::kMismatch) << "missing is not a read error";
+    FileVerifier missing(EntryFor("data/none.bin.pat", content, true), true, 1 << 20, std::nullopt, base.Path());
+    EXPECT_EQ(missing.RunToEnd(), FileVerifier::kNotGood);
+    EXPECT_EQ(missing.GetCode(), FileVerifier::kMismatch) << "missing is not a read error";
 
-    PatchCrc32 byPath(EntryFor("other.pat", content, true), true, 1 << 20, "data/file.bin", base.Path());
-    EXPECT_EQ(byPath.RunToEnd(), PatchCrc32::kGood);
+    FileVerifier byPath(EntryFor("other.pat", content, true), true, 1 << 20, "data/file.bin", base.Path());
+    EXPECT_EQ(byPath.RunToEnd(), FileVerifier::kGood);
 }
 
-TEST(PatchCrc32, CancelStopsBetweenSteps)
+TEST(FileVerifier, CancelStopsBetweenSteps)
 {
     testsupport::TemporaryDirectory base;
     const std::string content = testsupport::RandomBytes(3 << 20, 6);
     base.WriteFile("big", content);
-    PatchCrc32 verifier(EntryFor("big.pat", content, true), true, 1 << 20, std::nullopt, base.Path());
+    FileVerifier verifier(EntryFor("big.pat", content, true), true, 1 << 20, std::nullopt, base.Path());
     verifier.Begin();
     verifier.Step();
     verifier.Cancel();
     verifier.Step();
-    EXPECT_EQ(verifier.GetState(), PatchCrc32::kCancelled);
-    EXPECT_EQ(verifier.GetCode(), PatchCrc32::kCodeCancelled);
+    EXPECT_EQ(verifier.GetState(), FileVerifier::kCancelled);
+    EXPECT_EQ(verifier.GetCode(), FileVerifier::kCodeCancelled);
     EXPECT_EQ(verifier.BytesProcessed(), 1u << 20);
 }
 
 // A split download is hashed while its ranges still arrive: only bytes below
 // `available` may be read, and the verdict must be the one a check of the
 // finished file gives.
-TEST(PatchCrc32, FileStillBeingWrittenIsCheckedAsFarAsItGoes)
+TEST(FileVerifier, FileStillBeingWrittenIsCheckedAsFarAsItGoes)
 {
     testsupport::TemporaryDirectory base;
     const std::string content = testsupport::RandomBytes(3 * 1024 * 1024 + 5, 7);
     const std::string path = base.WriteFile("growing", std::string(content.size(), '\0'));
     const PatchEntry entry = EntryFor("growing.pat", content, true);
 
-    PatchCrc32 verifier(entry, true, 1 << 20, "growing", base.Path());
+    FileVerifier verifier(entry, true, 1 << 20, "growing", base.Path());
     verifier.Begin();
     verifier.Step(0);
     EXPECT_EQ(verifier.Offset(), 0u) << "nothing is available yet";
@@ -108,17 +108,17 @@ TEST(PatchCrc32, FileStillBeingWrittenIsCheckedAsFarAsItGoes)
             std::fclose(file);
         }
         written = end;
-        while (verifier.GetState() == PatchCrc32::kRunning && verifier.Offset() < written)
+        while (verifier.GetState() == FileVerifier::kRunning && verifier.Offset() < written)
             verifier.Step(written);
         if (written < content.size()) {
             EXPECT_EQ(verifier.Offset(), written);
-            EXPECT_EQ(verifier.GetState(), PatchCrc32::kRunning);
+            EXPECT_EQ(verifier.GetState(), FileVerifier::kRunning);
         }
     }
-    EXPECT_EQ(verifier.GetState(), PatchCrc32::kGood);
+    EXPECT_EQ(verifier.GetState(), FileVerifier::kGood);
 
     // The same file grown by a byte after the size check is not the entry.
-    PatchCrc32 grown(entry, true, 1 << 20, "growing", base.Path());
+    FileVerifier grown(entry, true, 1 << 20, "growing", base.Path());
     grown.Begin();
     {
         std::FILE* file = std::fopen(path.c_str(), "ab");
@@ -126,8 +126,8 @@ TEST(PatchCrc32, FileStillBeingWrittenIsCheckedAsFarAsItGoes)
         std::fputc('x', file);
         std::fclose(file);
     }
-    while (grown.GetState() == PatchCrc32::kRunning)
+    while (grown.GetState() == FileVerifier::kRunning)
         grown.Step(content.size());
-    EXPECT_EQ(grown.GetState(), PatchCrc32::kNotGood);
-    EXPECT_EQ(grown.GetCode(), PatchCrc32::kMismatch);
+    EXPECT_EQ(grown.GetState(), FileVerifier::kNotGood);
+    EXPECT_EQ(grown.GetCode(), FileVerifier::kMismatch);
 }

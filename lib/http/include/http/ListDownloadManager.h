@@ -24,7 +24,7 @@
 namespace Mirev::Http {
 
 // One event of a list download.
-struct sManagerInfo {
+struct ManagerInfo {
     enum Type : int32_t {
         kStarting = 0,
         kListArrived = 1,
@@ -70,9 +70,9 @@ struct sManagerInfo {
 // steps it runs itself. Every run ends with exactly one of 8 to 15. Do not
 // destroy the manager from inside an event; destroying it stops the run and
 // no event follows.
-class HttpPatchManager {
+class ListDownloadManager {
 public:
-    using Callback = Algorithm::FxnHolder1<int, sManagerInfo>;
+    using Callback = Algorithm::FxnHolder1<int, ManagerInfo>;
     // Why the owner's check refused a downloaded list.
     struct ListRefusal {
         int64_t code = 0;
@@ -92,13 +92,13 @@ public:
     static constexpr std::chrono::milliseconds kLongestRetryPause{4000};
 
     // A full run. Without a download directory files go to the installed one.
-    HttpPatchManager(const std::string& listUrl, const std::string& localListPath, const std::string& fileBaseUrl,
+    ListDownloadManager(const std::string& listUrl, const std::string& localListPath, const std::string& fileBaseUrl,
                      const std::string& downloadDirectory, const std::string& installedDirectory, Callback callback);
     // For owners that fetch the lists themselves and add them with AddList.
-    HttpPatchManager(const std::string& installedDirectory, Callback callback);
-    ~HttpPatchManager();
-    HttpPatchManager(const HttpPatchManager&) = delete;
-    HttpPatchManager& operator=(const HttpPatchManager&) = delete;
+    ListDownloadManager(const std::string& installedDirectory, Callback callback);
+    ~ListDownloadManager();
+    ListDownloadManager(const ListDownloadManager&) = delete;
+    ListDownloadManager& operator=(const ListDownloadManager&) = delete;
 
     void SetLocalSource(const std::string& directory);
     void SetCheckDirectory(const std::string& directory);
@@ -139,20 +139,20 @@ public:
     bool CheckAndDownload(bool readOwnList);
 
 private:
-    int OnListEvent(sWriteInfo info);
+    int OnListEvent(WriteInfo info);
     bool AcceptList();
-    int OnFileEvent(sWriteInfo info);
+    int OnFileEvent(WriteInfo info);
     void Compare();
     void RemoveLeftovers() const;
     bool EnoughSpace(int64_t bytes);
     bool Matches(const std::map<std::string, std::string>& present, const DownloadEntry& entry) const;
     bool CopyFromLocalSource(const DownloadEntry& entry);
-    bool Verify(const sWriteInfo& info) const;
+    bool Verify(const WriteInfo& info) const;
     void ProcessQueue();
     void StartCurrent();
     void RetryCurrent();
     void Notify(int32_t type, const std::string& name, int64_t size = 0, int64_t total = 0, int64_t value = 0);
-    void NotifyFrom(int32_t type, const sWriteInfo& info);
+    void NotifyFrom(int32_t type, const WriteInfo& info);
     std::unique_ptr<HttpWriteFile> MakeWriter(const SmartPointer::SharedPtr<HttpSession>& session);
 
     const std::string listUrl_;

@@ -16,7 +16,7 @@ namespace Vorn {
 // Verifies one file against its entry: it must exist, have exactly the
 // entry's size, and its digest text must equal the entry's hash. The owner
 // calls Step while the state is running; Cancel may come from another thread.
-class PatchCrc32 {
+class FileVerifier {
 public:
     enum State : int32_t { kGood = 0, kCreated = 1, kCancelled = 2, kNotGood = 3, kRunning = 4 };
     enum Code : int32_t { kNone = 0, kCodeCancelled = 1, kMismatch = 2, kReadError = 3 };
@@ -24,7 +24,7 @@ public:
 
     // Checks the file `explicitName` when given, else the entry's installed
     // name, beneath `baseDirectory` without following links.
-    PatchCrc32(const PatchEntry& entry, bool md5, uint32_t bufferSize, std::optional<std::string> explicitName,
+    FileVerifier(const PatchEntry& entry, bool md5, uint32_t bufferSize, std::optional<std::string> explicitName,
                const std::string& baseDirectory);
 
     // Opens the file and checks its size; then each Step reads one buffer,

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "http/HttpPatchManager.h"
+#include "http/ListDownloadManager.h"
 #include "support/Eventually.h"
 #include "support/FaultServer.h"
 #include "support/NginxServer.h"
@@ -58,7 +58,7 @@ TEST(PatchManagerFaults, CancelOrCloseStopsTheComparison)
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "closing the manager" : "cancelling");
         EventLog run;
-        auto manager = std::make_unique<HttpPatchManager>(nginx.Url("big.txt"), downloads / "big.txt",
+        auto manager = std::make_unique<ListDownloadManager>(nginx.Url("big.txt"), downloads / "big.txt",
                                                           nginx.Url("files/"), "", installed.Path(), run.Callback());
         const uint64_t before = BytesRead();
         ASSERT_TRUE(manager->Start());
@@ -70,9 +70,9 @@ TEST(PatchManagerFaults, CancelOrCloseStopsTheComparison)
             manager.reset();
         } else {
             manager->Cancel();
-            EXPECT_EQ(run.Wait(), sManagerInfo::kCancelled);
+            EXPECT_EQ(run.Wait(), ManagerInfo::kCancelled);
             EXPECT_LE(static_cast<uint64_t>(manager->GetCheckedCount()), checked + 1);
-            EXPECT_EQ(run.Count(sManagerInfo::kDownloading), 0);
+            EXPECT_EQ(run.Count(ManagerInfo::kDownloading), 0);
         }
         EXPECT_LT(BytesRead() - before, (checked + 2) * kSize) << "hashing went on after the run was stopped";
     }
@@ -92,7 +92,7 @@ TEST(PatchManagerFaults, ARetryWaitsOutItsPauseUnlessTheRunIsStopped)
         SCOPED_TRACE(close ? "closing the manager" : "cancelling");
         const std::size_t before = faults.RequestCount("/files/x.pat");
         EventLog run;
-        auto manager = std::make_unique<HttpPatchManager>(faults.Url("list.txt"), downloads / "list.txt",
+        auto manager = std::make_unique<ListDownloadManager>(faults.Url("list.txt"), downloads / "list.txt",
                                                           faults.Url("files/"), "", installed.Path(), run.Callback());
         // Long enough that only stopping the run can end it.
         manager->SetRetryPause(std::chrono::minutes(10), std::chrono::minutes(10));
@@ -102,7 +102,7 @@ TEST(PatchManagerFaults, ARetryWaitsOutItsPauseUnlessTheRunIsStopped)
             manager.reset();
         } else {
             manager->Cancel();
-            EXPECT_EQ(run.Wait(), sManagerInfo::kCancelled);
+            EXPECT_EQ(run.Wait(), ManagerInfo::kCancelled);
             EXPECT_EQ(manager->GetRetryCount(), 1);
         }
         EXPECT_EQ(faults.RequestCount("/files/x.pat") - before, 1u) << "tried again without a pause";
@@ -127,17 +127,17 @@ TEST(PatchManagerFaults, AVerifiedPatFileThatWasNeverMovedIsFetchedAgain)
         installed.WriteFile("data/x.pat", fresh);
         const std::size_t before = nginx.RequestCount("/files/data/x.pat");
         EventLog run;
-        run.onEvent = [ownerMoves](const sManagerInfo& info) {
-            if (ownerMoves && info.type == sManagerInfo::kFileDone) {
+        run.onEvent = [ownerMoves](const ManagerInfo& info) {
+            if (ownerMoves && info.type == ManagerInfo::kFileDone) {
                 const std::string name = info.name;
                 std::filesystem::rename(name, name.substr(0, name.size() - 4));
             }
         };
-        HttpPatchManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
+        ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
                                  installed.Path(), run.Callback());
         manager.SetOwnerInstallsPatFiles(ownerMoves);
         ASSERT_TRUE(manager.Start());
-        EXPECT_EQ(run.Wait(), sManagerInfo::kAllDone);
+        EXPECT_EQ(run.Wait(), ManagerInfo::kAllDone);
         if (ownerMoves) {
             EXPECT_EQ(nginx.RequestCount("/files/data/x.pat") - before, 1u);
             EXPECT_TRUE(ReadWholeFile(installed / "data/x") == fresh) << "data/x kept its old content";

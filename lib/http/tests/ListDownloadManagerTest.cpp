@@ -15,7 +15,7 @@
 
 #include "foundation/Crypt/Crc32.h"
 #include "foundation/Crypt/MD5.h"
-#include "http/HttpPatchManager.h"
+#include "http/ListDownloadManager.h"
 #include "platform/HttpErrors.h"
 #include "support/FaultServer.h"
 #include "support/FileSizeLimit.h"
@@ -67,17 +67,17 @@ TEST_F(PatchManager, FullRunDownloadsOnlyWhatIsMissingOrDifferent)
 {
     NginxServer nginx(server.Path());
     EventLog run;
-    HttpPatchManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
+    ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
                              installed.Path(), run.Callback());
     ASSERT_TRUE(manager.Start());
-    EXPECT_EQ(run.Wait(), sManagerInfo::kAllDone);
+    EXPECT_EQ(run.Wait(), ManagerInfo::kAllDone);
 
     const auto types = run.Types();
-    const std::vector<int32_t> opening{sManagerInfo::kStarting, sManagerInfo::kListArrived, sManagerInfo::kComparing,
-                                       sManagerInfo::kCompared, sManagerInfo::kDownloading};
+    const std::vector<int32_t> opening{ManagerInfo::kStarting, ManagerInfo::kListArrived, ManagerInfo::kComparing,
+                                       ManagerInfo::kCompared, ManagerInfo::kDownloading};
     ASSERT_GE(types.size(), opening.size());
     EXPECT_TRUE(std::equal(opening.begin(), opening.end(), types.begin()));
-    EXPECT_EQ(run.Count(sManagerInfo::kFileDone), 2);
+    EXPECT_EQ(run.Count(ManagerInfo::kFileDone), 2);
     EXPECT_EQ(run.queuedBytes(), static_cast<int64_t>(fresh.size() + stale.size()));
     EXPECT_EQ(manager.GetEntryCount(), 3) << "the two-column line is ignored";
     EXPECT_EQ(manager.GetCheckedCount(), 3);
@@ -95,12 +95,12 @@ TEST_F(PatchManager, SecondDirectoryAndLocalSourceSaveDownloads)
     source.WriteFile("data/fresh", fresh);     // the ".pat" name without its ending
     downloads.WriteFile("stale.pat", stale);  // already downloaded earlier
     EventLog run;
-    HttpPatchManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), downloads.Path(),
+    ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), downloads.Path(),
                              installed.Path(), run.Callback());
     manager.SetLocalSource(source.Path());
     ASSERT_TRUE(manager.Start());
-    EXPECT_EQ(run.Wait(), sManagerInfo::kAllDone);
-    EXPECT_EQ(run.Count(sManagerInfo::kFileDone), 1) << "the copy counts as done";
+    EXPECT_EQ(run.Wait(), ManagerInfo::kAllDone);
+    EXPECT_EQ(run.Count(ManagerInfo::kFileDone), 1) << "the copy counts as done";
     EXPECT_TRUE(ReadWholeFile(downloads / "data/fresh.pat") == fresh);
     EXPECT_EQ(nginx.RequestCount("/files/data/fresh.pat"), 0u);
     EXPECT_EQ(nginx.RequestCount("/files/stale.pat"), 0u);
@@ -114,10 +114,10 @@ TEST_F(PatchManager, CrcModeAndDigestsInAnyCase)
     server.WriteFile("crc.txt", "kept.pat\t" + std::to_string(kept.size()) + "\tNOT-AN-MD5\t" + std::to_string(crc) +
                                     "\t0\n");
     EventLog crcRun;
-    HttpPatchManager crcManager(nginx.Url("crc.txt"), downloads / "crc.txt", nginx.Url("files/"), "",
+    ListDownloadManager crcManager(nginx.Url("crc.txt"), downloads / "crc.txt", nginx.Url("files/"), "",
                                 installed.Path(), crcRun.Callback());
     ASSERT_TRUE(crcManager.Start());
-    EXPECT_EQ(crcRun.Wait(), sManagerInfo::kAllDone);
+    EXPECT_EQ(crcRun.Wait(), ManagerInfo::kAllDone);
     EXPECT_EQ(crcRun.queuedBytes(), 0);
 
     // Lists made by other tools write lower case: the installed file counts
@@ -130,10 +130,10 @@ TEST_F(PatchManager, CrcModeAndDigestsInAnyCase)
     };
     server.WriteFile("lower.txt", lowerLine("kept.pat", kept) + lowerLine("data/fresh.pat", fresh));
     EventLog lowerRun;
-    HttpPatchManager lowerManager(nginx.Url("lower.txt"), downloads / "lower.txt", nginx.Url("files/"), "",
+    ListDownloadManager lowerManager(nginx.Url("lower.txt"), downloads / "lower.txt", nginx.Url("files/"), "",
                                   installed.Path(), lowerRun.Callback());
     ASSERT_TRUE(lowerManager.Start());
-    EXPECT_EQ(lowerRun.Wait(), sManagerInfo::kAllDone);
+    EXPECT_EQ(lowerRun.Wait(), ManagerInfo::kAllDone);
     EXPECT_EQ(lowerRun.queuedBytes(), static_cast<int64_t>(fresh.size())) << "only the missing file";
     EXPECT_EQ(lowerManager.GetRetryCount(), 0);
     EXPECT_TRUE(ReadWholeFile(installed / "data/fresh.pat") == fresh);
@@ -147,11 +147,11 @@ TEST_F(PatchManager, TenCorruptDownloadsEndTheRun)
     faults.SetRoute("/files/data/fresh.pat", corrupt);
     faults.SetRoute("/list.txt", {200, Line("data/fresh.pat", fresh)});
     EventLog run;
-    HttpPatchManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
+    ListDownloadManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
                              installed.Path(), run.Callback());
     manager.SetRetryPause(kShortPause, kShortPause);
     ASSERT_TRUE(manager.Start());
-    EXPECT_EQ(run.Wait(), sManagerInfo::kVerificationFailed);
+    EXPECT_EQ(run.Wait(), ManagerInfo::kVerificationFailed);
     EXPECT_EQ(faults.RequestCount("/files/data/fresh.pat"), 10u);
     EXPECT_EQ(manager.GetRetryCount(), 10);
 }
@@ -166,29 +166,29 @@ TEST_F(PatchManager, SizeMustMatchTheListEvenWithoutContentLength)
     // The list's digest is that of the short body, but its size is the full one.
     faults.SetRoute("/list.txt", {200, "x.pat\t" + std::to_string(fresh.size()) + "\t" + Md5(shortBody) + "\n"});
     EventLog run;
-    HttpPatchManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
+    ListDownloadManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
                              installed.Path(), run.Callback());
     manager.SetRetryPause(kShortPause, kShortPause);
     ASSERT_TRUE(manager.Start());
-    EXPECT_EQ(run.Wait(), sManagerInfo::kVerificationFailed);
-    EXPECT_EQ(run.Count(sManagerInfo::kFileDone), 0);
+    EXPECT_EQ(run.Wait(), ManagerInfo::kVerificationFailed);
+    EXPECT_EQ(run.Count(ManagerInfo::kFileDone), 0);
 }
 
 TEST_F(PatchManager, CancelDuringADownloadEndsWithCancelled)
 {
     NginxServer nginx(server.Path(), {nullptr, "limit_rate 100k;"});
     EventLog run;
-    HttpPatchManager* self = nullptr;
-    run.onEvent = [&self](const sManagerInfo& info) {
-        if (info.type == sManagerInfo::kFileData && self)
+    ListDownloadManager* self = nullptr;
+    run.onEvent = [&self](const ManagerInfo& info) {
+        if (info.type == ManagerInfo::kFileData && self)
             self->Cancel();
     };
-    HttpPatchManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
+    ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
                              installed.Path(), run.Callback());
     self = &manager;
     ASSERT_TRUE(manager.Start());
-    EXPECT_EQ(run.Wait(), sManagerInfo::kCancelled);
-    EXPECT_EQ(run.Count(sManagerInfo::kFileDone), 0);
+    EXPECT_EQ(run.Wait(), ManagerInfo::kCancelled);
+    EXPECT_EQ(run.Count(ManagerInfo::kFileDone), 0);
 }
 
 TEST_F(PatchManager, UnsafeNamesAreRejectedAndNeverWritten)
@@ -197,10 +197,10 @@ TEST_F(PatchManager, UnsafeNamesAreRejectedAndNeverWritten)
     server.WriteFile("escape.txt", Line("../escaped.pat", kept) + Line("/tmp/absolute.pat", kept) +
                                        Line("kept.pat", kept));
     EventLog run;
-    HttpPatchManager manager(nginx.Url("escape.txt"), downloads / "escape.txt", nginx.Url("files/"), "",
+    ListDownloadManager manager(nginx.Url("escape.txt"), downloads / "escape.txt", nginx.Url("files/"), "",
                              installed.Path(), run.Callback());
     ASSERT_TRUE(manager.Start());
-    EXPECT_EQ(run.Wait(), sManagerInfo::kAllDone);
+    EXPECT_EQ(run.Wait(), ManagerInfo::kAllDone);
     EXPECT_EQ(manager.RejectedEntries().size(), 2u);
     EXPECT_EQ(manager.GetEntryCount(), 1);
     EXPECT_FALSE(std::filesystem::exists(installed.Path() + "/../escaped.pat"));
@@ -219,15 +219,15 @@ TEST_F(PatchManager, FailuresEndWithTheirKinds)
         int32_t expected;
         int64_t value;
     } cases[] = {
-        {"list not found", nginx.Url("no-list.txt"), false, sManagerInfo::kListHttpStatus, 404},
-        {"file not found", nginx.Url("missing-file.txt"), false, sManagerInfo::kFileHttpStatus, 404},
-        {"copy only", nginx.Url("missing-file.txt"), true, sManagerInfo::kNetworkError, 404},
+        {"list not found", nginx.Url("no-list.txt"), false, ManagerInfo::kListHttpStatus, 404},
+        {"file not found", nginx.Url("missing-file.txt"), false, ManagerInfo::kFileHttpStatus, 404},
+        {"copy only", nginx.Url("missing-file.txt"), true, ManagerInfo::kNetworkError, 404},
         {"no server", "http://127.0.0.1:" + std::to_string(testsupport::FreePort()) + "/list.txt", false,
-         sManagerInfo::kNetworkError, 12029},
+         ManagerInfo::kNetworkError, 12029},
     };
     for (const Case& c : cases) {
         EventLog run;
-        HttpPatchManager manager(c.listUrl, downloads / "l.txt", nginx.Url("files/"), "", installed.Path(),
+        ListDownloadManager manager(c.listUrl, downloads / "l.txt", nginx.Url("files/"), "", installed.Path(),
                                  run.Callback());
         manager.SetCopyOnly(c.copyOnly);
         ASSERT_TRUE(manager.Start()) << c.name;
@@ -237,10 +237,10 @@ TEST_F(PatchManager, FailuresEndWithTheirKinds)
 
     testsupport::FileSizeLimit diskFull(100000);
     EventLog run;
-    HttpPatchManager manager(nginx.Url("list.txt"), downloads / "l.txt", nginx.Url("files/"), "", installed.Path(),
+    ListDownloadManager manager(nginx.Url("list.txt"), downloads / "l.txt", nginx.Url("files/"), "", installed.Path(),
                              run.Callback());
     ASSERT_TRUE(manager.Start());
-    EXPECT_EQ(run.Wait(), sManagerInfo::kWriteFailed);
+    EXPECT_EQ(run.Wait(), ManagerInfo::kWriteFailed);
     EXPECT_EQ(run.finalValue(), EFBIG);
 }
 
@@ -293,10 +293,10 @@ TEST_F(PatchManager, OversizeBodiesEndAtTheListsSizeAndLeaveNothing)
         faults.SetRoute("/files/zarn.exe", c.behavior);
         faults.SetRoute("/list.txt", {200, "zarn.exe\t10\t" + c.digest + "\n"});
         EventLog run;
-        HttpPatchManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
+        ListDownloadManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
                                  folder.Path(), run.Callback());
         ASSERT_TRUE(manager.Start());
-        EXPECT_EQ(run.Wait(), sManagerInfo::kNetworkError);
+        EXPECT_EQ(run.Wait(), ManagerInfo::kNetworkError);
         EXPECT_EQ(run.finalValue(), platform::http::kErrorResponseTooLarge);
         EXPECT_EQ(faults.RequestCount("/files/zarn.exe"), 1u) << "no retry of an oversize answer";
         EXPECT_EQ(ReadWholeFile(folder / "zarn.exe"), "old good");
@@ -309,23 +309,23 @@ TEST_F(PatchManager, OversizeBodiesEndAtTheListsSizeAndLeaveNothing)
         faults.SetRoute("/files/zarn.exe", {503, std::string(1000, 'e')});
         faults.SetRoute("/list.txt", {200, "zarn.exe\t10\t" + Md5(good) + "\n"});
         EventLog run;
-        HttpPatchManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
+        ListDownloadManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
                                  installed.Path(), run.Callback());
         ASSERT_TRUE(manager.Start());
-        EXPECT_EQ(run.Wait(), sManagerInfo::kFileHttpStatus);
+        EXPECT_EQ(run.Wait(), ManagerInfo::kFileHttpStatus);
         EXPECT_EQ(run.finalValue(), 503);
     }
 
     // The list itself is held to a few MiB.
     FaultServer faults;
-    faults.SetRoute("/list.txt", {200, std::string(HttpPatchManager::kMaxListBytes + 1, '\n')});
+    faults.SetRoute("/list.txt", {200, std::string(ListDownloadManager::kMaxListBytes + 1, '\n')});
     TemporaryDirectory lists;
     lists.WriteFile("list.txt", "the previous list\n");
     EventLog run;
-    HttpPatchManager manager(faults.Url("list.txt"), lists / "list.txt", faults.Url("files/"), "", installed.Path(),
+    ListDownloadManager manager(faults.Url("list.txt"), lists / "list.txt", faults.Url("files/"), "", installed.Path(),
                              run.Callback());
     ASSERT_TRUE(manager.Start());
-    EXPECT_EQ(run.Wait(), sManagerInfo::kNetworkError);
+    EXPECT_EQ(run.Wait(), ManagerInfo::kNetworkError);
     EXPECT_EQ(run.finalValue(), platform::http::kErrorResponseTooLarge);
     EXPECT_EQ(FilesBelow(lists.Path()), std::vector<std::string>{"list.txt"});
     EXPECT_EQ(ReadWholeFile(lists / "list.txt"), "the previous list\n");
@@ -345,11 +345,11 @@ TEST_F(PatchManager, BadDownloadsNeverReplaceTheInstalledFile)
         SCOPED_TRACE(list);
         faults.SetRoute("/list.txt", {200, Line(list, std::string(list) == "stale.pat" ? stale : fresh)});
         EventLog run;
-        HttpPatchManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
+        ListDownloadManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
                                  installed.Path(), run.Callback());
         manager.SetRetryPause(kShortPause, kShortPause);
         ASSERT_TRUE(manager.Start());
-        EXPECT_NE(run.Wait(), sManagerInfo::kAllDone);
+        EXPECT_NE(run.Wait(), ManagerInfo::kAllDone);
     }
     EXPECT_EQ(ReadWholeFile(installed / "stale.pat"), "old bytes");
     EXPECT_EQ(ReadWholeFile(installed / "data/fresh.pat"), "older fresh");
@@ -364,10 +364,10 @@ TEST_F(PatchManager, KilledRunsLeaveNoTemporaryFilesBehind)
     installed.WriteFile("kept.pat" + killed, "half");
     downloads.WriteFile("list.txt" + killed, "half a list");
     EventLog run;
-    HttpPatchManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
+    ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
                              installed.Path(), run.Callback());
     ASSERT_TRUE(manager.Start());
-    EXPECT_EQ(run.Wait(), sManagerInfo::kAllDone);
+    EXPECT_EQ(run.Wait(), ManagerInfo::kAllDone);
     EXPECT_EQ(FilesBelow(installed.Path()), (std::vector<std::string>{"data/fresh.pat", "kept.pat", "stale.pat"}));
     EXPECT_EQ(FilesBelow(downloads.Path()), std::vector<std::string>{"list.txt"});
 }
@@ -383,18 +383,18 @@ TEST_F(PatchManager, LinksInTheInstallFolderAreNeverFollowed)
 
     server.WriteFile("stale-only.txt", Line("stale.pat", stale));
     EventLog replaced;
-    HttpPatchManager first(nginx.Url("stale-only.txt"), downloads / "s.txt", nginx.Url("files/"), "",
+    ListDownloadManager first(nginx.Url("stale-only.txt"), downloads / "s.txt", nginx.Url("files/"), "",
                            installed.Path(), replaced.Callback());
     ASSERT_TRUE(first.Start());
-    EXPECT_EQ(replaced.Wait(), sManagerInfo::kAllDone);
+    EXPECT_EQ(replaced.Wait(), ManagerInfo::kAllDone);
     EXPECT_FALSE(std::filesystem::is_symlink(installed / "stale.pat")) << "the link is replaced, not written through";
     EXPECT_EQ(ReadWholeFile(installed / "stale.pat"), stale);
 
     EventLog run;
-    HttpPatchManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
+    ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
                              installed.Path(), run.Callback());
     ASSERT_TRUE(manager.Start());
-    EXPECT_EQ(run.Wait(), sManagerInfo::kWriteFailed);
+    EXPECT_EQ(run.Wait(), ManagerInfo::kWriteFailed);
     EXPECT_EQ(run.finalValue(), ELOOP);
     EXPECT_EQ(FilesBelow(outside.Path()), std::vector<std::string>{"victim"});
     EXPECT_EQ(ReadWholeFile(outside / "victim"), "outside");
@@ -407,10 +407,10 @@ TEST_F(PatchManager, NamesWithSpacesAndPercentSignsAreFetched)
     server.WriteFile("spaces.txt", Line("a b.pat", kept) + Line("100%.pat", stale));
     NginxServer nginx(server.Path());
     EventLog run;
-    HttpPatchManager manager(nginx.Url("spaces.txt"), downloads / "spaces.txt", nginx.Url("files/"), "",
+    ListDownloadManager manager(nginx.Url("spaces.txt"), downloads / "spaces.txt", nginx.Url("files/"), "",
                              installed.Path(), run.Callback());
     ASSERT_TRUE(manager.Start());
-    EXPECT_EQ(run.Wait(), sManagerInfo::kAllDone);
+    EXPECT_EQ(run.Wait(), ManagerInfo::kAllDone);
     EXPECT_EQ(ReadWholeFile(installed / "a b.pat"), kept);
     EXPECT_EQ(ReadWholeFile(installed / "100%.pat"), stale);
 }
@@ -419,7 +419,7 @@ TEST_F(PatchManager, ARunThatDoesNotFitEndsBeforeFetchingAnything)
 {
     NginxServer nginx(server.Path());
     EventLog run;
-    HttpPatchManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
+    ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
                              installed.Path(), run.Callback());
     std::string asked;
     const int64_t needed = static_cast<int64_t>(fresh.size() + stale.size());
@@ -428,18 +428,18 @@ TEST_F(PatchManager, ARunThatDoesNotFitEndsBeforeFetchingAnything)
         return std::optional<uint64_t>(needed - 1);
     });
     ASSERT_TRUE(manager.Start());
-    EXPECT_EQ(run.Wait(), sManagerInfo::kWriteFailed);
+    EXPECT_EQ(run.Wait(), ManagerInfo::kWriteFailed);
     EXPECT_EQ(run.finalValue(), ENOSPC);
     EXPECT_EQ(run.Names().back(), installed.Path());
     EXPECT_EQ(asked, installed.Path());
     EXPECT_EQ(nginx.AccessLog().size(), 1u) << "only the list itself";
 
     EventLog exact;
-    HttpPatchManager fits(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "", installed.Path(),
+    ListDownloadManager fits(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "", installed.Path(),
                           exact.Callback());
     fits.SetFreeSpaceQuery([&](const std::string&) { return std::optional<uint64_t>(needed); });
     ASSERT_TRUE(fits.Start());
-    EXPECT_EQ(exact.Wait(), sManagerInfo::kAllDone);
+    EXPECT_EQ(exact.Wait(), ManagerInfo::kAllDone);
 }
 
 TEST_F(PatchManager, ARealSmallFileSystemIsNotFilled)
@@ -449,13 +449,13 @@ TEST_F(PatchManager, ARealSmallFileSystemIsNotFilled)
         GTEST_SKIP() << "mounting a small tmpfs needs root";
     NginxServer nginx(server.Path());
     EventLog run;
-    HttpPatchManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
+    ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
                              mountPoint.Path(), run.Callback());
     ASSERT_TRUE(manager.Start());
     const int result = run.Wait();
     const auto left = FilesBelow(mountPoint.Path());
     ::umount(mountPoint.Path().c_str());
-    EXPECT_EQ(result, sManagerInfo::kWriteFailed);
+    EXPECT_EQ(result, ManagerInfo::kWriteFailed);
     EXPECT_EQ(run.finalValue(), ENOSPC);
     EXPECT_TRUE(left.empty());
 }
