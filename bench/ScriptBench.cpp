@@ -21,7 +21,7 @@ extern "C" {
 #include <string>
 
 #include "RatioReporter.h"
-#include "foundation/Spec/StartUpInformation.h"
+#include "foundation/Directories/StartUpInformation.h"
 #include "foundation/Stream/SafeSaveWriter.h"
 #include "script/DirectoryContext.h"
 #include "script/TableWriter.h"
@@ -61,11 +61,11 @@ struct Files {
         directory = std::filesystem::temp_directory_path() / ("zarn-script-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(directory);
         std::ofstream(directory / "user.zarn") << SettingsText();
-        information.SetDirectory(Mirev::Spec::StartUpInformation::kDataDirectory, directory.string());
+        information.SetDirectory(Mirev::Directories::StartUpInformation::kDataDirectory, directory.string());
     }
     ~Files() { std::filesystem::remove_all(directory); }
     std::filesystem::path directory;
-    Mirev::Spec::StartUpInformation information;
+    Mirev::Directories::StartUpInformation information;
 };
 
 Files& TheFiles()

@@ -12,7 +12,7 @@
 using Mirev::Script::DirectoryContext;
 using Mirev::Script::Node;
 using Mirev::SmartPointer::SharedPtr;
-using Mirev::Spec::StartUpInformation;
+using Mirev::Directories::StartUpInformation;
 using namespace SettingKeys;
 using namespace std::string_view_literals;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Spec/StartUpInformation.h"
+#include "foundation/Directories/StartUpInformation.h"
 #include "foundation/Stream/BinaryFileReader.h"
 #include "foundation/Stream/BinaryFileWriter.h"
 #include "foundation/Stream/SafeSaveWriter.h"
@@ -74,8 +74,8 @@ TEST(StreamReader, ReadsInPiecesAtPositions)
 TEST(Streams, RelativeNamesLiveBelowTheLauncherDirectory)
 {
     TemporaryDirectory dir;
-    Mirev::Spec::StartUpInformation information;
-    information.SetDirectory(Mirev::Spec::StartUpInformation::kLauncherDirectory, dir.Path() + "/");
+    Mirev::Directories::StartUpInformation information;
+    information.SetDirectory(Mirev::Directories::StartUpInformation::kLauncherDirectory, dir.Path() + "/");
 
     std::filesystem::create_directory(dir / "data");
     BinaryFileWriter writer("data/file.txt");

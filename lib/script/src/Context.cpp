@@ -11,7 +11,7 @@ extern "C" {
 #include <iterator>
 #include <vector>
 
-#include "foundation/Spec/StartUpInformation.h"
+#include "foundation/Directories/StartUpInformation.h"
 #include "foundation/Stream/FileContents.h"
 #include "foundation/Stream/SafeSaveWriter.h"
 #include "platform/FileSystem.h"
@@ -42,8 +42,8 @@ constexpr const char* kKeptGlobals[] = {
 
 std::string SettingsDirectory()
 {
-    const auto* information = Spec::StartUpInformation::Current();
-    return information ? information->Directory(Spec::StartUpInformation::kDataDirectory) : std::string();
+    const auto* information = Directories::StartUpInformation::Current();
+    return information ? information->Directory(Directories::StartUpInformation::kDataDirectory) : std::string();
 }
 
 int Panic(lua_State*)

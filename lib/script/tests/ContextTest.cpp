@@ -8,7 +8,7 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 
-#include "foundation/Spec/StartUpInformation.h"
+#include "foundation/Directories/StartUpInformation.h"
 #include "script/DirectoryContext.h"
 #include "support/TemporaryDirectory.h"
 
@@ -92,8 +92,8 @@ TEST_F(Scripts, ErrorsReturnTheirResultAndKeepEarlierValues)
 
 TEST_F(Scripts, SettingsFilesComeFromTheDataDirectory)
 {
-    Mirev::Spec::StartUpInformation information;
-    information.SetDirectory(Mirev::Spec::StartUpInformation::kDataDirectory, dir.Path());
+    Mirev::Directories::StartUpInformation information;
+    information.SetDirectory(Mirev::Directories::StartUpInformation::kDataDirectory, dir.Path());
     dir.WriteFile("user.zarn", "Ini = { Windows = { Width = 1920 } }");
     ScriptResult result = kInvalidCall;
     EXPECT_TRUE(context->DoSettingsFile("user.zarn", &result));

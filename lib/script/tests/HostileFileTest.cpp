@@ -14,7 +14,7 @@ extern "C" {
 #include <filesystem>
 #include <string>
 
-#include "foundation/Spec/StartUpInformation.h"
+#include "foundation/Directories/StartUpInformation.h"
 #include "script/DirectoryContext.h"
 #include "script/ScriptHeap.h"
 #include "support/TemporaryDirectory.h"
@@ -53,12 +53,12 @@ protected:
     TemporaryDirectory dir;
     std::string marker = dir / "ran";
     std::string outside = dir / "game/outside.zarn";
-    Mirev::Spec::StartUpInformation information;
+    Mirev::Directories::StartUpInformation information;
 
     void SetUp() override
     {
         fs::create_directories(dir / "data");
-        information.SetDirectory(Mirev::Spec::StartUpInformation::kDataDirectory, dir / "data");
+        information.SetDirectory(Mirev::Directories::StartUpInformation::kDataDirectory, dir / "data");
         dir.WriteFile("game/script/part.zarn", "Ini.Part = 'ok'\n");
         dir.WriteFile("game/outside.zarn", "Escaped = true\n");
         dir.WriteFile("game/script/loop.zarn", "while true do end\n");

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "foundation/Algorithm/Function.h"
-#include "foundation/Spec/StartUpInformation.h"
+#include "foundation/Directories/StartUpInformation.h"
 #include "script/DirectoryContext.h"
 #include "settings/CredentialStore.h"
 #include "settings/SettingKeys.h"
@@ -155,7 +155,7 @@ public:
     const std::string& LogDirectory() const { return logDirectory_; }
     std::string ScriptDirectory() const;
 
-    Mirev::Spec::StartUpInformation& StartUpInformation() { return startUp_; }
+    Mirev::Directories::StartUpInformation& StartUpInformation() { return startUp_; }
     // The context of the last LoadSettings; nothing before the first.
     Mirev::Script::DirectoryContext* ScriptContext() const { return context_.Get(); }
 
@@ -172,7 +172,7 @@ private:
     void CommitPassword();
     void WriteValue(const std::string& key, const PresetValue& value);
 
-    Mirev::Spec::StartUpInformation startUp_;
+    Mirev::Directories::StartUpInformation startUp_;
     Mirev::SmartPointer::SharedPtr<Mirev::Script::DirectoryContext> context_;
     std::shared_ptr<CredentialStore> credentials_;
     ScreenWidthSource screenWidth_;

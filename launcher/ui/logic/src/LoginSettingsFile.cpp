@@ -2,7 +2,7 @@
 
 #include "app/Configuration.h"
 #include "auth/LoginSession.h"
-#include "foundation/Spec/StartUpInformation.h"
+#include "foundation/Directories/StartUpInformation.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -13,7 +13,7 @@ constexpr const char* kDebugTable = "Debug";
 // none they would land in the working directory.
 bool DataFolderKnown()
 {
-    using Mirev::Spec::StartUpInformation;
+    using Mirev::Directories::StartUpInformation;
     const StartUpInformation* information = StartUpInformation::Current();
     return information && !information->Directory(StartUpInformation::kDataDirectory).empty();
 }

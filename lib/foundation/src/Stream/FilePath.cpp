@@ -1,6 +1,6 @@
 #include "foundation/Stream/FilePath.h"
 
-#include "foundation/Spec/StartUpInformation.h"
+#include "foundation/Directories/StartUpInformation.h"
 #include "platform/FileSystem.h"
 
 namespace Mirev::Stream {
@@ -9,10 +9,10 @@ std::string ResolveFileName(const std::string& name)
 {
     if (platform::IsAbsolutePath(name))
         return name;
-    const auto* information = Spec::StartUpInformation::Current();
+    const auto* information = Directories::StartUpInformation::Current();
     if (!information)
         return name;
-    return platform::JoinPath(information->Directory(Spec::StartUpInformation::kLauncherDirectory), name);
+    return platform::JoinPath(information->Directory(Directories::StartUpInformation::kLauncherDirectory), name);
 }
 
 }  // namespace Mirev::Stream

@@ -1,6 +1,6 @@
-#include "foundation/Spec/StartUpInformation.h"
+#include "foundation/Directories/StartUpInformation.h"
 
-namespace Mirev::Spec {
+namespace Mirev::Directories {
 
 const std::string& StartUpInformation::Directory(int slot) const
 {
@@ -14,4 +14,4 @@ void StartUpInformation::SetDirectory(int slot, std::string path)
         directories_[slot] = std::move(path);
 }
 
-}  // namespace Mirev::Spec
+}  // namespace Mirev::Directories

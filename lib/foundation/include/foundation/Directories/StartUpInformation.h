@@ -6,7 +6,7 @@
 
 #include "foundation/Algorithm/SingletonRemoval.h"
 
-namespace Mirev::Spec {
+namespace Mirev::Directories {
 
 // The process-wide record of the launcher's well-known directories. The
 // settings store owns the one registered instance and fills it; file streams
@@ -36,4 +36,4 @@ private:
     std::array<int32_t, 2> values_{};
 };
 
-}  // namespace Mirev::Spec
+}  // namespace Mirev::Directories
