@@ -6,8 +6,8 @@
 
 namespace Vorn {
 
-FileVerifier::FileVerifier(const PatchEntry& entry, bool md5, uint32_t bufferSize, std::optional<std::string> explicitName,
-                       const std::string& baseDirectory)
+FileVerifier::FileVerifier(const PatchEntry& entry, bool md5, uint32_t bufferSize,
+                           std::optional<std::string> explicitName, const std::string& baseDirectory)
     : entry_(entry),
       root_(baseDirectory),
       name_(explicitName ? *explicitName : InstalledName(entry)),

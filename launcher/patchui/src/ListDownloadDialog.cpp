@@ -32,7 +32,7 @@ QString Text(int number)
 }  // namespace
 
 ListDownloadDialog::ListDownloadDialog(bool launcherMode, const std::string& listName, bool report,
-                                   bool skipVersionCheck, QWidget* parent)
+                                       bool skipVersionCheck, QWidget* parent)
     : ListDownloadDialog(SetupFor(launcherMode, listName, report, skipVersionCheck), parent)
 {
 }
@@ -114,7 +114,7 @@ void ListDownloadDialog::OnTimer()
 }
 
 void ListDownloadDialog::ShowProgress(const QString& count, const QString& remaining, int overallPercent,
-                                    int stagePercent)
+                                      int stagePercent)
 {
     count_ = count;
     remaining_ = remaining;

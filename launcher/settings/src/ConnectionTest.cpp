@@ -30,7 +30,7 @@ void ConnectionTest::Start()
     platform::CreateDirectories(folder);
     auto callback = [this](ManagerInfo info) { return OnEvent(info); };
     downloader_ = std::make_unique<ListDownloadManager>(servers_.managementUrl, folder + kManagementFileName,
-                                                     servers_.patchBase, folder, folder, callback);
+                                                        servers_.patchBase, folder, folder, callback);
     if (!downloader_->Start())
         Finish(kFailedText, platform::LastError());
 }

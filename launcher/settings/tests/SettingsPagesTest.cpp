@@ -92,7 +92,7 @@ TEST(ScreenPage, ChoicesWriteTheirKeysAndLeaveTheSizeAlone)
 {
     SettingsFolder folder;
     UserSettings& settings = folder.Load(WithWindows("Width = 1600, Height = 900, FullScreen = true, "
-                                                   "VirtualFullScreen = true"));
+                                                     "VirtualFullScreen = true"));
     ScreenPageLogic page(settings, 2);
 
     page.ChooseMode(ScreenPageLogic::kWindowMode, 3);

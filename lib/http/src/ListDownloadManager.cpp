@@ -73,8 +73,8 @@ bool CopyBeneath(const std::string& sourceRoot, const std::string& from, const s
 }  // namespace
 
 ListDownloadManager::ListDownloadManager(const std::string& listUrl, const std::string& localListPath,
-                                   const std::string& fileBaseUrl, const std::string& downloadDirectory,
-                                   const std::string& installedDirectory, Callback callback)
+                                         const std::string& fileBaseUrl, const std::string& downloadDirectory,
+                                         const std::string& installedDirectory, Callback callback)
     : listUrl_(listUrl), localListPath_(localListPath), fileBaseUrl_(fileBaseUrl),
       downloadDirectory_(downloadDirectory.empty() ? installedDirectory : downloadDirectory),
       installedDirectory_(installedDirectory),

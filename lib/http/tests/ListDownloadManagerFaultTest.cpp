@@ -59,7 +59,7 @@ TEST(PatchManagerFaults, CancelOrCloseStopsTheComparison)
         SCOPED_TRACE(close ? "closing the manager" : "cancelling");
         EventLog run;
         auto manager = std::make_unique<ListDownloadManager>(nginx.Url("big.txt"), downloads / "big.txt",
-                                                          nginx.Url("files/"), "", installed.Path(), run.Callback());
+                                                             nginx.Url("files/"), "", installed.Path(), run.Callback());
         const uint64_t before = BytesRead();
         ASSERT_TRUE(manager->Start());
         // Stopped in the middle: one file hashed, the next one begun.
@@ -93,7 +93,8 @@ TEST(PatchManagerFaults, ARetryWaitsOutItsPauseUnlessTheRunIsStopped)
         const std::size_t before = faults.RequestCount("/files/x.pat");
         EventLog run;
         auto manager = std::make_unique<ListDownloadManager>(faults.Url("list.txt"), downloads / "list.txt",
-                                                          faults.Url("files/"), "", installed.Path(), run.Callback());
+                                                             faults.Url("files/"), "", installed.Path(),
+                                                             run.Callback());
         // Long enough that only stopping the run can end it.
         manager->SetRetryPause(std::chrono::minutes(10), std::chrono::minutes(10));
         ASSERT_TRUE(manager->Start());
@@ -134,7 +135,7 @@ TEST(PatchManagerFaults, AVerifiedPatFileThatWasNeverMovedIsFetchedAgain)
             }
         };
         ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
-                                 installed.Path(), run.Callback());
+                                    installed.Path(), run.Callback());
         manager.SetOwnerInstallsPatFiles(ownerMoves);
         ASSERT_TRUE(manager.Start());
         EXPECT_EQ(run.Wait(), ManagerInfo::kAllDone);

@@ -68,7 +68,7 @@ TEST_F(PatchManager, FullRunDownloadsOnlyWhatIsMissingOrDifferent)
     NginxServer nginx(server.Path());
     EventLog run;
     ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
-                             installed.Path(), run.Callback());
+                                installed.Path(), run.Callback());
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(run.Wait(), ManagerInfo::kAllDone);
 
@@ -96,7 +96,7 @@ TEST_F(PatchManager, SecondDirectoryAndLocalSourceSaveDownloads)
     downloads.WriteFile("stale.pat", stale);  // already downloaded earlier
     EventLog run;
     ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), downloads.Path(),
-                             installed.Path(), run.Callback());
+                                installed.Path(), run.Callback());
     manager.SetLocalSource(source.Path());
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(run.Wait(), ManagerInfo::kAllDone);
@@ -115,7 +115,7 @@ TEST_F(PatchManager, CrcModeAndDigestsInAnyCase)
                                     "\t0\n");
     EventLog crcRun;
     ListDownloadManager crcManager(nginx.Url("crc.txt"), downloads / "crc.txt", nginx.Url("files/"), "",
-                                installed.Path(), crcRun.Callback());
+                                   installed.Path(), crcRun.Callback());
     ASSERT_TRUE(crcManager.Start());
     EXPECT_EQ(crcRun.Wait(), ManagerInfo::kAllDone);
     EXPECT_EQ(crcRun.queuedBytes(), 0);
@@ -131,7 +131,7 @@ TEST_F(PatchManager, CrcModeAndDigestsInAnyCase)
     server.WriteFile("lower.txt", lowerLine("kept.pat", kept) + lowerLine("data/fresh.pat", fresh));
     EventLog lowerRun;
     ListDownloadManager lowerManager(nginx.Url("lower.txt"), downloads / "lower.txt", nginx.Url("files/"), "",
-                                  installed.Path(), lowerRun.Callback());
+                                     installed.Path(), lowerRun.Callback());
     ASSERT_TRUE(lowerManager.Start());
     EXPECT_EQ(lowerRun.Wait(), ManagerInfo::kAllDone);
     EXPECT_EQ(lowerRun.queuedBytes(), static_cast<int64_t>(fresh.size())) << "only the missing file";
@@ -148,7 +148,7 @@ TEST_F(PatchManager, TenCorruptDownloadsEndTheRun)
     faults.SetRoute("/list.txt", {200, Line("data/fresh.pat", fresh)});
     EventLog run;
     ListDownloadManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
-                             installed.Path(), run.Callback());
+                                installed.Path(), run.Callback());
     manager.SetRetryPause(kShortPause, kShortPause);
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(run.Wait(), ManagerInfo::kVerificationFailed);
@@ -167,7 +167,7 @@ TEST_F(PatchManager, SizeMustMatchTheListEvenWithoutContentLength)
     faults.SetRoute("/list.txt", {200, "x.pat\t" + std::to_string(fresh.size()) + "\t" + Md5(shortBody) + "\n"});
     EventLog run;
     ListDownloadManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
-                             installed.Path(), run.Callback());
+                                installed.Path(), run.Callback());
     manager.SetRetryPause(kShortPause, kShortPause);
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(run.Wait(), ManagerInfo::kVerificationFailed);
@@ -184,7 +184,7 @@ TEST_F(PatchManager, CancelDuringADownloadEndsWithCancelled)
             self->Cancel();
     };
     ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
-                             installed.Path(), run.Callback());
+                                installed.Path(), run.Callback());
     self = &manager;
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(run.Wait(), ManagerInfo::kCancelled);
@@ -198,7 +198,7 @@ TEST_F(PatchManager, UnsafeNamesAreRejectedAndNeverWritten)
                                        Line("kept.pat", kept));
     EventLog run;
     ListDownloadManager manager(nginx.Url("escape.txt"), downloads / "escape.txt", nginx.Url("files/"), "",
-                             installed.Path(), run.Callback());
+                                installed.Path(), run.Callback());
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(run.Wait(), ManagerInfo::kAllDone);
     EXPECT_EQ(manager.RejectedEntries().size(), 2u);
@@ -228,7 +228,7 @@ TEST_F(PatchManager, FailuresEndWithTheirKinds)
     for (const Case& c : cases) {
         EventLog run;
         ListDownloadManager manager(c.listUrl, downloads / "l.txt", nginx.Url("files/"), "", installed.Path(),
-                                 run.Callback());
+                                    run.Callback());
         manager.SetCopyOnly(c.copyOnly);
         ASSERT_TRUE(manager.Start()) << c.name;
         EXPECT_EQ(run.Wait(), c.expected) << c.name;
@@ -238,7 +238,7 @@ TEST_F(PatchManager, FailuresEndWithTheirKinds)
     testsupport::FileSizeLimit diskFull(100000);
     EventLog run;
     ListDownloadManager manager(nginx.Url("list.txt"), downloads / "l.txt", nginx.Url("files/"), "", installed.Path(),
-                             run.Callback());
+                                run.Callback());
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(run.Wait(), ManagerInfo::kWriteFailed);
     EXPECT_EQ(run.finalValue(), EFBIG);
@@ -294,7 +294,7 @@ TEST_F(PatchManager, OversizeBodiesEndAtTheListsSizeAndLeaveNothing)
         faults.SetRoute("/list.txt", {200, "zarn.exe\t10\t" + c.digest + "\n"});
         EventLog run;
         ListDownloadManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
-                                 folder.Path(), run.Callback());
+                                    folder.Path(), run.Callback());
         ASSERT_TRUE(manager.Start());
         EXPECT_EQ(run.Wait(), ManagerInfo::kNetworkError);
         EXPECT_EQ(run.finalValue(), platform::http::kErrorResponseTooLarge);
@@ -310,7 +310,7 @@ TEST_F(PatchManager, OversizeBodiesEndAtTheListsSizeAndLeaveNothing)
         faults.SetRoute("/list.txt", {200, "zarn.exe\t10\t" + Md5(good) + "\n"});
         EventLog run;
         ListDownloadManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
-                                 installed.Path(), run.Callback());
+                                    installed.Path(), run.Callback());
         ASSERT_TRUE(manager.Start());
         EXPECT_EQ(run.Wait(), ManagerInfo::kFileHttpStatus);
         EXPECT_EQ(run.finalValue(), 503);
@@ -323,7 +323,7 @@ TEST_F(PatchManager, OversizeBodiesEndAtTheListsSizeAndLeaveNothing)
     lists.WriteFile("list.txt", "the previous list\n");
     EventLog run;
     ListDownloadManager manager(faults.Url("list.txt"), lists / "list.txt", faults.Url("files/"), "", installed.Path(),
-                             run.Callback());
+                                run.Callback());
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(run.Wait(), ManagerInfo::kNetworkError);
     EXPECT_EQ(run.finalValue(), platform::http::kErrorResponseTooLarge);
@@ -346,7 +346,7 @@ TEST_F(PatchManager, BadDownloadsNeverReplaceTheInstalledFile)
         faults.SetRoute("/list.txt", {200, Line(list, std::string(list) == "stale.pat" ? stale : fresh)});
         EventLog run;
         ListDownloadManager manager(faults.Url("list.txt"), downloads / "list.txt", faults.Url("files/"), "",
-                                 installed.Path(), run.Callback());
+                                    installed.Path(), run.Callback());
         manager.SetRetryPause(kShortPause, kShortPause);
         ASSERT_TRUE(manager.Start());
         EXPECT_NE(run.Wait(), ManagerInfo::kAllDone);
@@ -365,7 +365,7 @@ TEST_F(PatchManager, KilledRunsLeaveNoTemporaryFilesBehind)
     downloads.WriteFile("list.txt" + killed, "half a list");
     EventLog run;
     ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
-                             installed.Path(), run.Callback());
+                                installed.Path(), run.Callback());
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(run.Wait(), ManagerInfo::kAllDone);
     EXPECT_EQ(FilesBelow(installed.Path()), (std::vector<std::string>{"data/fresh.pat", "kept.pat", "stale.pat"}));
@@ -384,7 +384,7 @@ TEST_F(PatchManager, LinksInTheInstallFolderAreNeverFollowed)
     server.WriteFile("stale-only.txt", Line("stale.pat", stale));
     EventLog replaced;
     ListDownloadManager first(nginx.Url("stale-only.txt"), downloads / "s.txt", nginx.Url("files/"), "",
-                           installed.Path(), replaced.Callback());
+                              installed.Path(), replaced.Callback());
     ASSERT_TRUE(first.Start());
     EXPECT_EQ(replaced.Wait(), ManagerInfo::kAllDone);
     EXPECT_FALSE(std::filesystem::is_symlink(installed / "stale.pat")) << "the link is replaced, not written through";
@@ -392,7 +392,7 @@ TEST_F(PatchManager, LinksInTheInstallFolderAreNeverFollowed)
 
     EventLog run;
     ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
-                             installed.Path(), run.Callback());
+                                installed.Path(), run.Callback());
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(run.Wait(), ManagerInfo::kWriteFailed);
     EXPECT_EQ(run.finalValue(), ELOOP);
@@ -408,7 +408,7 @@ TEST_F(PatchManager, NamesWithSpacesAndPercentSignsAreFetched)
     NginxServer nginx(server.Path());
     EventLog run;
     ListDownloadManager manager(nginx.Url("spaces.txt"), downloads / "spaces.txt", nginx.Url("files/"), "",
-                             installed.Path(), run.Callback());
+                                installed.Path(), run.Callback());
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(run.Wait(), ManagerInfo::kAllDone);
     EXPECT_EQ(ReadWholeFile(installed / "a b.pat"), kept);
@@ -420,7 +420,7 @@ TEST_F(PatchManager, ARunThatDoesNotFitEndsBeforeFetchingAnything)
     NginxServer nginx(server.Path());
     EventLog run;
     ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
-                             installed.Path(), run.Callback());
+                                installed.Path(), run.Callback());
     std::string asked;
     const int64_t needed = static_cast<int64_t>(fresh.size() + stale.size());
     manager.SetFreeSpaceQuery([&](const std::string& directory) {
@@ -436,7 +436,7 @@ TEST_F(PatchManager, ARunThatDoesNotFitEndsBeforeFetchingAnything)
 
     EventLog exact;
     ListDownloadManager fits(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "", installed.Path(),
-                          exact.Callback());
+                             exact.Callback());
     fits.SetFreeSpaceQuery([&](const std::string&) { return std::optional<uint64_t>(needed); });
     ASSERT_TRUE(fits.Start());
     EXPECT_EQ(exact.Wait(), ManagerInfo::kAllDone);
@@ -450,7 +450,7 @@ TEST_F(PatchManager, ARealSmallFileSystemIsNotFilled)
     NginxServer nginx(server.Path());
     EventLog run;
     ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), "",
-                             mountPoint.Path(), run.Callback());
+                                mountPoint.Path(), run.Callback());
     ASSERT_TRUE(manager.Start());
     const int result = run.Wait();
     const auto left = FilesBelow(mountPoint.Path());

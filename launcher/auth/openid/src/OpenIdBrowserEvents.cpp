@@ -44,7 +44,7 @@ bool LikeAClick(QWebEnginePage::NavigationType type)
 }  // namespace
 
 OpenIdBrowserEvents::OpenIdBrowserEvents(std::array<std::string, 3> externalFragments,
-                                                       QWebEngineProfile* profile, QObject* parent)
+                                         QWebEngineProfile* profile, QObject* parent)
     : QWebEnginePage(profile, parent), rule_(std::move(externalFragments))
 {
     profile->installUrlSchemeHandler(QByteArray(OpenIdNavigationRule::kCallbackScheme), new CallbackProtocol(profile));

@@ -19,7 +19,8 @@ constexpr int kPasswordFontWeight = 600;
 
 }  // namespace
 
-OneTimePasswordDialog::OneTimePasswordDialog(const LoginSession& session, const std::string& authBaseUrl, QWidget* parent)
+OneTimePasswordDialog::OneTimePasswordDialog(const LoginSession& session, const std::string& authBaseUrl,
+                                             QWidget* parent)
     : SkinnedDialog(kTemplate, parent),
       notice_(this),
       password_(this),

@@ -119,8 +119,8 @@ public:
 
     CloudLoginDialog& Open()
     {
-        dialog =
-            std::make_unique<CloudLoginDialog>(CloudLoginParts{*launcher, *openId, credentials, [this] { return now; }});
+        dialog = std::make_unique<CloudLoginDialog>(
+            CloudLoginParts{*launcher, *openId, credentials, [this] { return now; }});
         dialog->show();
         dialog->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));

@@ -25,7 +25,7 @@ public:
     // Checks the file `explicitName` when given, else the entry's installed
     // name, beneath `baseDirectory` without following links.
     FileVerifier(const PatchEntry& entry, bool md5, uint32_t bufferSize, std::optional<std::string> explicitName,
-               const std::string& baseDirectory);
+                 const std::string& baseDirectory);
 
     // Opens the file and checks its size; then each Step reads one buffer,
     // from below `available` bytes only: a file still being written in order

@@ -30,7 +30,7 @@ public:
     // The callers' arguments: start-up passes (true, "", false, false), the
     // game-start callers (false, the always list, true, true).
     ListDownloadDialog(bool launcherMode, const std::string& listName, bool report, bool skipVersionCheck,
-                     QWidget* parent = nullptr);
+                       QWidget* parent = nullptr);
     explicit ListDownloadDialog(ListDownloadSetup setup, QWidget* parent = nullptr);
     ~ListDownloadDialog() override;
 

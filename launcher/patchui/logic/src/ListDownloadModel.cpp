@@ -72,9 +72,9 @@ bool ListDownloadModel::Start()
     auto callback = [this](ManagerInfo info) { return OnEvent(info); };
     // List mode installs straight into the launcher folder, taking what the
     // pre-download program fetched ahead of time when it matches.
-    downloader_ = std::make_unique<ListDownloadManager>(setup_.listUrl, setup_.LocalListPath(), setup_.fileBaseUrl,
-                                                     setup_.launcherMode ? setup_.DownloadDirectory() : std::string(),
-                                                     setup_.launcherDirectory, callback);
+    downloader_ = std::make_unique<ListDownloadManager>(
+        setup_.listUrl, setup_.LocalListPath(), setup_.fileBaseUrl,
+        setup_.launcherMode ? setup_.DownloadDirectory() : std::string(), setup_.launcherDirectory, callback);
     RequireSignedList(*downloader_);
     if (!setup_.launcherMode) {
         downloader_->SetLocalSource(setup_.PrecedeDirectory());

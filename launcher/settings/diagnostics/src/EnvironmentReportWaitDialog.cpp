@@ -24,12 +24,13 @@ QString Text(int number)
 }  // namespace
 
 EnvironmentReportWaitDialog::EnvironmentReportWaitDialog(QWidget* parent)
-    : EnvironmentReportWaitDialog(Config().dataDirectory, platform::JoinPath(Config().launcherDirectory, kReportProgram),
-                        parent)
+    : EnvironmentReportWaitDialog(Config().dataDirectory,
+                                  platform::JoinPath(Config().launcherDirectory, kReportProgram), parent)
 {
 }
 
-EnvironmentReportWaitDialog::EnvironmentReportWaitDialog(std::string dataDirectory, std::string reportProgram, QWidget* parent)
+EnvironmentReportWaitDialog::EnvironmentReportWaitDialog(std::string dataDirectory, std::string reportProgram,
+                                                         QWidget* parent)
     : QDialog(parent),
       dataDirectory_(std::move(dataDirectory)),
       reportProgram_(std::move(reportProgram)),

@@ -15,7 +15,7 @@
 #include "host/TableMessage.h"
 
 FeaturesPage::FeaturesPage(UserSettings& settings, bool overseas, FeaturePageActions actions,
-                                   std::function<void()> imported, QWidget* parent)
+                           std::function<void()> imported, QWidget* parent)
     : QWidget(parent), logic_(settings), actions_(std::move(actions)), imported_(std::move(imported))
 {
     PreparePage(*this, kTemplate);

@@ -86,7 +86,7 @@ SettingsDialog::SettingsDialog(Setup setup, QWidget* parent)
     screen_ = new DisplayPage(settings_, monitors, &frame_);
     voice_ = new SoundPage(settings_, &frame_);
     feature_ = new FeaturesPage(settings_, setup.overseas, std::move(setup.actions), [this] { RefreshPages(); },
-                                    &frame_);
+                                &frame_);
     screen_->installEventFilter(this);
     voice_->installEventFilter(this);
     feature_->installEventFilter(this);

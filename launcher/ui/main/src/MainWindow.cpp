@@ -74,7 +74,7 @@ void MainWindow::Run(LauncherApp& app)
     static const bool hasAvx = platform::CpuHasAvx();
     SecretServiceCredentialStore credentials;
     MainWindow dialog({app.Flags(), app.Launcher(), app.OpenId(), credentials, hasAvx, SystemSeconds},
-                            MainDialogOpeners::Standard());
+                      MainDialogOpeners::Standard());
     dialog.exec();
 }
 

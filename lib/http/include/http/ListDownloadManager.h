@@ -93,7 +93,7 @@ public:
 
     // A full run. Without a download directory files go to the installed one.
     ListDownloadManager(const std::string& listUrl, const std::string& localListPath, const std::string& fileBaseUrl,
-                     const std::string& downloadDirectory, const std::string& installedDirectory, Callback callback);
+                        const std::string& downloadDirectory, const std::string& installedDirectory, Callback callback);
     // For owners that fetch the lists themselves and add them with AddList.
     ListDownloadManager(const std::string& installedDirectory, Callback callback);
     ~ListDownloadManager();

@@ -21,7 +21,7 @@ class OpenIdBrowserEvents : public QWebEnginePage {
 
 public:
     OpenIdBrowserEvents(std::array<std::string, 3> externalFragments, QWebEngineProfile* profile,
-                               QObject* parent);
+                        QObject* parent);
 
     // The window saw the player press a button or a key over the page.
     void NotePlayerInput() { gesture_.Note(PlayerGesture::Clock::now()); }

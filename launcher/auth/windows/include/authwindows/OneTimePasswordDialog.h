@@ -28,8 +28,9 @@ public:
 
     // `session`: the login that asked for the password (copied);
     // `authBaseUrl`: the base the login itself went to.
-    explicit OneTimePasswordDialog(const LoginSession& session, const std::string& authBaseUrl = AuthClient::DefaultBaseUrl(),
-                         QWidget* parent = nullptr);
+    explicit OneTimePasswordDialog(const LoginSession& session,
+                                   const std::string& authBaseUrl = AuthClient::DefaultBaseUrl(),
+                                   QWidget* parent = nullptr);
     ~OneTimePasswordDialog() override;
 
 protected:

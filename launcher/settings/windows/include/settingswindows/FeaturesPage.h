@@ -26,7 +26,7 @@ public:
     // `imported` runs after a successful import (the dialog reads its pages
     // again).
     FeaturesPage(UserSettings& settings, bool overseas, FeaturePageActions actions,
-                     std::function<void()> imported, QWidget* parent);
+                 std::function<void()> imported, QWidget* parent);
 
     // Shows the settings' values again.
     void Refresh();
