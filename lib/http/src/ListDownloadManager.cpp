@@ -197,28 +197,34 @@ bool ListDownloadManager::Start()
     return listWriter_->Start();
 }
 
-int ListDownloadManager::OnListEvent(WriteInfo info)
+// Both transfers report a refused request, a write failure and a network
+// error the same way; only the status event differs between list and file.
+bool ListDownloadManager::ForwardFailure(const WriteInfo& info, int32_t httpStatusType)
 {
     switch (info.type) {
-    case WriteInfo::kCompleted:
-        if (listCheck_ && !AcceptList())
-            break;
-        NotifyFrom(cancel_ ? ManagerInfo::kCancelled : ManagerInfo::kListArrived, info);
-        if (!cancel_)
-            CheckAndDownload(true);
-        break;
     case WriteInfo::kHttpStatus:
-        NotifyFrom(ManagerInfo::kListHttpStatus, info);
-        break;
+        NotifyFrom(httpStatusType, info);
+        return true;
     case WriteInfo::kWriteFailed:
         NotifyFrom(ManagerInfo::kWriteFailed, info);
-        break;
+        return true;
     case WriteInfo::kError:
         NotifyFrom(ManagerInfo::kNetworkError, info);
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+int ListDownloadManager::OnListEvent(WriteInfo info)
+{
+    if (ForwardFailure(info, ManagerInfo::kListHttpStatus) || info.type != WriteInfo::kCompleted)
+        return 0;
+    if (listCheck_ && !AcceptList())
+        return 0;
+    NotifyFrom(cancel_ ? ManagerInfo::kCancelled : ManagerInfo::kListArrived, info);
+    if (!cancel_)
+        CheckAndDownload(true);
     return 0;
 }
 
@@ -428,46 +434,42 @@ int ListDownloadManager::OnFileEvent(WriteInfo info)
     case WriteInfo::kBufferWritten:
         NotifyFrom(ManagerInfo::kFileBufferWritten, info);
         break;
-    case WriteInfo::kHttpStatus:
-        NotifyFrom(ManagerInfo::kFileHttpStatus, info);
+    case WriteInfo::kCompleted:
+        FinishCurrent(info);
         break;
-    case WriteInfo::kWriteFailed:
-        NotifyFrom(ManagerInfo::kWriteFailed, info);
-        break;
-    case WriteInfo::kError:
-        NotifyFrom(ManagerInfo::kNetworkError, info);
-        break;
-    case WriteInfo::kCompleted: {
-        ScopedLock guard(lock_);
-        if (cancel_) {
-            fileWriter_->Discard();
-            NotifyFrom(ManagerInfo::kCancelled, info);
-            break;
-        }
-        if (Verify(info)) {
-            if (!fileWriter_->Commit()) {
-                Notify(ManagerInfo::kWriteFailed, info.path, info.size, info.total, fileWriter_->GetErrorCode());
-                break;
-            }
-            NotifyFrom(ManagerInfo::kFileDone, info);
-            ProcessQueue();
-            break;
-        }
-        // An unverified download never replaces what is installed.
-        fileWriter_->Discard();
-        if (++retryCount_ >= kMaxVerificationFailures) {
-            Notify(ManagerInfo::kVerificationFailed, info.path, info.size, info.total, retryCount_);
-            break;
-        }
-        // Asked again at once, the server would most likely send the same
-        // bytes; the pause runs on the retry thread, not on the transport's.
-        retry_.Schedule(retryPause_.After(++currentFailures_), [this] { RetryCurrent(); });
-        break;
-    }
     default:
+        ForwardFailure(info, ManagerInfo::kFileHttpStatus);
         break;
     }
     return 0;
+}
+
+void ListDownloadManager::FinishCurrent(const WriteInfo& info)
+{
+    ScopedLock guard(lock_);
+    if (cancel_) {
+        fileWriter_->Discard();
+        NotifyFrom(ManagerInfo::kCancelled, info);
+        return;
+    }
+    if (Verify(info)) {
+        if (!fileWriter_->Commit()) {
+            Notify(ManagerInfo::kWriteFailed, info.path, info.size, info.total, fileWriter_->GetErrorCode());
+            return;
+        }
+        NotifyFrom(ManagerInfo::kFileDone, info);
+        ProcessQueue();
+        return;
+    }
+    // An unverified download never replaces what is installed.
+    fileWriter_->Discard();
+    if (++retryCount_ >= kMaxVerificationFailures) {
+        Notify(ManagerInfo::kVerificationFailed, info.path, info.size, info.total, retryCount_);
+        return;
+    }
+    // Asked again at once, the server would most likely send the same
+    // bytes; the pause runs on the retry thread, not on the transport's.
+    retry_.Schedule(retryPause_.After(++currentFailures_), [this] { RetryCurrent(); });
 }
 
 }  // namespace Mirev::Http

@@ -142,6 +142,8 @@ private:
     int OnListEvent(WriteInfo info);
     bool AcceptList();
     int OnFileEvent(WriteInfo info);
+    void FinishCurrent(const WriteInfo& info);
+    bool ForwardFailure(const WriteInfo& info, int32_t httpStatusType);
     void Compare();
     void RemoveLeftovers() const;
     bool EnoughSpace(int64_t bytes);
