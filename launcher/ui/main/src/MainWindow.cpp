@@ -17,7 +17,6 @@
 #include "platform/SystemCheck.h"
 #include "settings/SecretServiceCredentialStore.h"
 #include "toolkit/SkinButton.h"
-#include "toolkit/ConnectingWindow.h"
 #include "toolkit/SkinBitmap.h"
 #include "toolkit/WindowPlacement.h"
 #include "webview/LauncherWebView.h"
@@ -388,16 +387,12 @@ void MainWindow::CloseDialog()
 
 void MainWindow::RunConnectingDialog()
 {
-    ConnectingWindow dialog(this);
-    connecting_ = &dialog;
-    dialog.exec();
-    connecting_ = nullptr;
+    connecting_.Run(this);
 }
 
 void MainWindow::ConnectingAnswerArrived()
 {
-    if (connecting_)
-        connecting_->SetAnswerArrived();
+    connecting_.AnswerArrived();
 }
 
 bool MainWindow::RunOtpDialog()

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "auth/AuthAnswerSink.h"
-#include "authwindows/ConnectingWait.h"
+#include "toolkit/ConnectingWait.h"
 #include "toolkit/SkinButton.h"
 #include "toolkit/SkinnedDialog.h"
 #include "uilogic/CloudLoginLogic.h"

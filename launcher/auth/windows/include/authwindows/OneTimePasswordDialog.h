@@ -8,7 +8,7 @@
 #include "auth/AuthAnswerSink.h"
 #include "auth/AuthClient.h"
 #include "auth/LoginSession.h"
-#include "authwindows/ConnectingWait.h"
+#include "toolkit/ConnectingWait.h"
 #include "authwindows/NoticeView.h"
 #include "otplogic/OtpDialogLogic.h"
 #include "otplogic/OtpDialogView.h"

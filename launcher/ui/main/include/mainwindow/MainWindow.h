@@ -3,17 +3,16 @@
 #include <map>
 #include <string>
 
-#include <QPointer>
 #include <QTimer>
 
 #include "auth/AuthAnswerSink.h"
 #include "mainwindow/MainDialogOpeners.h"
+#include "toolkit/ConnectingWait.h"
 #include "toolkit/SkinnedDialog.h"
 #include "uilogic/LoginFormWindows.h"
 #include "uilogic/MainDialogLogic.h"
 #include "uilogic/MainDialogWindows.h"
 
-class ConnectingWindow;
 class LauncherApp;
 class LauncherWebView;
 class QCheckBox;
@@ -114,7 +113,7 @@ private:
     QComboBox* serverList_ = nullptr;
     QProgressBar* progress_ = nullptr;
     LauncherWebView* web_ = nullptr;
-    QPointer<ConnectingWindow> connecting_;
+    ConnectingWait connecting_;
     QTimer pollTimer_;
     QTimer updateTimer_;
     bool waitCursor_ = false;
