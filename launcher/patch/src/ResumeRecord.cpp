@@ -1,13 +1,13 @@
 #include "patch/ResumeRecord.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <sstream>
 #include <unordered_map>
 
 #include "foundation/Crypt/MD5.h"
 #include "patch/PatchPaths.h"
 #include "platform/ConfinedPath.h"
+#include "platform/Directory.h"
 #include "platform/FileSystem.h"
 
 namespace Vorn {
@@ -232,9 +232,8 @@ void ResumeRecord::Discard(const std::string& baseDirectory, const PatchEntry& e
 
 void ResumeRecord::RemoveStale(const std::string& baseDirectory, const std::vector<PatchEntry>& entries)
 {
-    std::error_code error;
-    const std::filesystem::path folder = platform::JoinPath(baseDirectory, kFolder);
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, error)))
+    const std::string folder = platform::JoinPath(baseDirectory, kFolder);
+    if (!platform::IsRealDirectory(folder))
         return;
     // Records of a killed run's rename step are files of a process that no
     // longer runs.
@@ -244,8 +243,8 @@ void ResumeRecord::RemoveStale(const std::string& baseDirectory, const std::vect
         if (Applies(entry))
             large.emplace(entry.Name(), &entry);
     bool empty = true;
-    for (const auto& file : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = std::string(kFolder) + "/" + file.path().filename().string();
+    for (const std::string& file : platform::ListDirectory(folder)) {
+        const std::string name = std::string(kFolder) + "/" + file;
         const auto text = ReadSmallFile(baseDirectory, name);
         const auto record = text ? Parse(*text) : std::nullopt;
         const auto wanted = record ? large.find(record->name) : large.end();
@@ -262,7 +261,7 @@ void ResumeRecord::RemoveStale(const std::string& baseDirectory, const std::vect
         platform::RemoveBeneath(baseDirectory, name);
     }
     if (empty)
-        std::filesystem::remove(folder, error);
+        platform::RemoveEmptyDirectory(folder);
 }
 
 }  // namespace Vorn

@@ -1,18 +1,15 @@
 #include "settings/RunnerPageLogic.h"
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <tuple>
 #include <utility>
 
+#include "platform/Directory.h"
 #include "platform/ExecutableKind.h"
+#include "platform/FileContent.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "settings/RunnerConfiguration.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -38,22 +35,15 @@ std::string FirstLine(const std::string& text)
 // Proton's "version" file: a build time and the name, "1700000000 proton-8.0-5".
 std::string ProtonVersion(const std::string& folder)
 {
-    std::ifstream file(fs::path(folder) / "version", std::ios::binary);
-    std::string text(kVersionLimit, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(file.gcount()));
-    std::string line = FirstLine(text);
+    const auto first = platform::ReadFirstLine(platform::JoinPath(folder, "version"));
+    if (!first)
+        return {};
+    std::string line = FirstLine(first->substr(0, kVersionLimit));
     const size_t space = line.find(' ');
     if (space != std::string::npos && space > 0 &&
         line.find_first_not_of("0123456789") == space)
         line = FirstLine(line.substr(space + 1));
     return line;
-}
-
-bool IsRealDirectory(const fs::path& path)
-{
-    std::error_code error;
-    return fs::symlink_status(path, error).type() == fs::file_type::directory;
 }
 
 }  // namespace
@@ -146,28 +136,24 @@ RunnerPageLogic::Check RunnerPageLogic::CheckRunner() const
 
 bool RunnerPageLogic::PrefixExists() const
 {
-    return IsRealDirectory(settings_.prefix);
+    return platform::IsRealDirectory(settings_.prefix);
 }
 
 int RunnerPageLogic::ResetPrefix(const std::function<bool()>& confirmed)
 {
     if (!confirmed())
         return 0;
-    const fs::path prefix = settings_.prefix;
-    const fs::path parent = prefix.parent_path();
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(prefix, error)))
+    const std::string prefix = platform::WithoutTrailingSeparators(settings_.prefix);
+    const std::string parent = platform::ParentOf(prefix);
+    if (!platform::EntryExists(prefix))
         return kPrefixRemovedText;
     // Only the launcher's own folder in the data folder: neither the prefix
     // nor the folder holding it may be a link that leads elsewhere.
-    if (!IsRealDirectory(prefix) || !IsRealDirectory(parent))
+    if (!platform::IsRealDirectory(prefix) || !platform::IsRealDirectory(parent))
         return kPrefixResetFailedText;
     // Out of the way first, so a removal cut short leaves no half prefix under its name.
-    const fs::path doomed = parent / ("." + prefix.filename().string() + ".removing");
-    fs::remove_all(doomed, error);
-    fs::rename(prefix, doomed, error);
-    if (error)
+    const std::string doomed = platform::JoinPath(parent, "." + platform::FileNameOf(prefix) + ".removing");
+    if (!platform::RemoveTree(doomed) || !platform::RenameReplace(prefix, doomed))
         return kPrefixResetFailedText;
-    fs::remove_all(doomed, error);
-    return error ? kPrefixResetFailedText : kPrefixRemovedText;
+    return platform::RemoveTree(doomed) ? kPrefixRemovedText : kPrefixResetFailedText;
 }
