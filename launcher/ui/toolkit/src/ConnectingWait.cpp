@@ -1,4 +1,4 @@
-#include "authwindows/ConnectingWait.h"
+#include "toolkit/ConnectingWait.h"
 
 #include "toolkit/ConnectingWindow.h"
 

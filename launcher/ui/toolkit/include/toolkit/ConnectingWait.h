@@ -3,7 +3,7 @@
 class ConnectingWindow;
 class QWidget;
 
-// The connecting window a login dialog runs while its request is on its way.
+// The connecting window a window runs while its login request is on its way.
 // Window thread only: the answer is handed over by a queued call first.
 class ConnectingWait {
 public:
