@@ -49,6 +49,11 @@ void RemainingTimeEstimator::AddDone(int64_t bytes)
     doneBytes_ += bytes;
 }
 
+void RemainingTimeEstimator::AddKept(int64_t bytes)
+{
+    totalBytes_ -= bytes;
+}
+
 int64_t RemainingTimeEstimator::Smooth(int64_t previous, int64_t fresh)
 {
     if (previous < 0)

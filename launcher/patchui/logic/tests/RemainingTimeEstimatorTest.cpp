@@ -79,3 +79,19 @@ TEST_F(Estimator, StartingAgainForgetsTheSamples)
     EXPECT_EQ(estimator.Estimate(), -1);
     EXPECT_EQ(Tick(100), std::nullopt);
 }
+
+TEST_F(Estimator, AResumedPartShortensTheTimeLeftWithoutRaisingTheRate)
+{
+    estimator.Start(500'000);
+    for (int tick = 1; tick <= RemainingTimeEstimator::kSamples; ++tick)
+        Tick(1000);
+    ASSERT_EQ(estimator.Estimate(), 490);
+    // A restarted file finds 300000 bytes on disk while 1000 more arrive.
+    estimator.AddKept(300'000);
+    ++now;
+    estimator.AddDone(1000);
+    estimator.Text();
+    // 189000 left at 1000 bytes a second: eased in from 490, not counted
+    // as if 301000 bytes had arrived in one second.
+    EXPECT_EQ(estimator.Estimate(), (189 + 3 * 490) / 4);
+}

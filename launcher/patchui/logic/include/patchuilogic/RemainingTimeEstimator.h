@@ -25,6 +25,10 @@ public:
     // Starts over with `totalBytes` to go.
     void Start(int64_t totalBytes);
     void AddDone(int64_t bytes);
+    // Bytes counted as done that were not fetched now (the part of a resumed
+    // file already on disk): they leave the total and stay out of the rate.
+    // Negative when such a part was thrown away and is to be fetched again.
+    void AddKept(int64_t bytes);
     bool Started() const { return started_; }
 
     // The owner's text for the current estimate, at most once per second;
