@@ -321,15 +321,22 @@ bool PatchHttpDownload::WaitFor(std::chrono::milliseconds timeout)
     return condition_.WaitFor(lock, timeout, [this] { return state_ != kRunning || closed_; });
 }
 
-void PatchHttpDownload::Cancel()
+void PatchHttpDownload::Abort()
 {
     cancel_ = true;
-    if (!request_) {
-        if (state_ == kRunning)
-            Finish(kTransferCancelled);
+    // request_ is set for good once the start has returned; closing it ends
+    // the transfer through its HandleClosing.
+    if (request_)
+        request_->Close();
+    else if (state_ == kRunning)
+        Finish(kTransferCancelled);
+}
+
+void PatchHttpDownload::Cancel()
+{
+    Abort();
+    if (!request_)
         return;
-    }
-    request_->Close();
     std::unique_lock lock(lock_);
     condition_.Wait(lock, [this] { return closed_; });
 }

@@ -173,16 +173,34 @@ void PatchHttpDownloadParallel::NoteValidators(const std::string& etag, const st
     }
 }
 
+ResumeRecord PatchHttpDownloadParallel::Progress(uint64_t& bytes) const
+{
+    ResumeRecord progress = record_;
+    for (size_t i = 0; i < segments_.size(); ++i)
+        AddRange(progress.done, firsts_[i], firsts_[i] + std::min<uint64_t>(segments_[i]->BytesWritten(), lengths_[i]));
+    bytes = CoveredBytes(progress.done);
+    return progress;
+}
+
+std::optional<std::chrono::steady_clock::time_point> PatchHttpDownloadParallel::SaveDue() const
+{
+    if (!resume_ || !writer_)
+        return std::nullopt;
+    uint64_t bytes = 0;
+    Progress(bytes);
+    if (bytes <= savedBytes_)
+        return std::nullopt;
+    return savedAt_ + (bytes - savedBytes_ >= kSaveEveryBytes ? kSaveAtMostEvery : kSaveEvery);
+}
+
 void PatchHttpDownloadParallel::SaveProgress(bool now)
 {
     if (!resume_ || !writer_)
         return;
     // What the segments report written is in the file; taken before the
     // flush, it is all on the disk once the flush returns.
-    ResumeRecord progress = record_;
-    for (size_t i = 0; i < segments_.size(); ++i)
-        AddRange(progress.done, firsts_[i], firsts_[i] + std::min<uint64_t>(segments_[i]->BytesWritten(), lengths_[i]));
-    const uint64_t bytes = CoveredBytes(progress.done);
+    uint64_t bytes = 0;
+    ResumeRecord progress = Progress(bytes);
     const auto time = std::chrono::steady_clock::now();
     if (bytes <= savedBytes_)
         return;
@@ -197,13 +215,13 @@ void PatchHttpDownloadParallel::SaveProgress(bool now)
             progress.lastModified = lastModified_;
         }
     }
-    // Without a validator a later attempt could not tell a changed file.
-    if (progress.Validator().empty())
-        return;
-    if (!writer_->Sync() || !progress.Save(baseDirectory_))
-        return;
-    savedBytes_ = bytes;
+    // Without a validator a later attempt could not tell a changed file;
+    // that, or a failed save, is tried again at the next interval, not at
+    // every wake.
+    const bool saved = !progress.Validator().empty() && writer_->Sync() && progress.Save(baseDirectory_);
     savedAt_ = time;
+    if (saved)
+        savedBytes_ = bytes;
 }
 
 void PatchHttpDownloadParallel::Wake()
@@ -226,18 +244,24 @@ bool PatchHttpDownloadParallel::WaitFor(std::chrono::milliseconds timeout)
     return condition_.WaitFor(lock, timeout, [this] { return GetState() != PatchHttpDownload::kRunning; });
 }
 
-bool PatchHttpDownloadParallel::WaitForBytes(uint64_t known, std::chrono::milliseconds timeout)
+void PatchHttpDownloadParallel::WaitForBytes(uint64_t known)
 {
     std::unique_lock lock(lock_);
-    return condition_.WaitFor(lock, timeout, [&] {
-        return GetState() != PatchHttpDownload::kRunning || ContiguousBytes() > known;
-    });
+    // The segments wake us whenever they write; under the lock nothing they
+    // write between the look and the wait goes unseen.
+    while (GetState() == PatchHttpDownload::kRunning && ContiguousBytes() <= known) {
+        const auto due = SaveDue();
+        if (!due)
+            condition_.Wait(lock);
+        else if (!condition_.WaitUntil(lock, *due))
+            return;
+    }
 }
 
-void PatchHttpDownloadParallel::CancelAll()
+void PatchHttpDownloadParallel::Abort()
 {
     for (auto& segment : segments_)
-        segment->Cancel();
+        segment->Abort();
 }
 
 void PatchHttpDownloadParallel::Finish()

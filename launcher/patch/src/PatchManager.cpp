@@ -20,8 +20,6 @@ int Processors()
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-constexpr auto kListPollInterval = std::chrono::milliseconds(100);
-
 }  // namespace
 
 PatchManager::PatchManager()
@@ -33,11 +31,7 @@ PatchManager::PatchManager()
 
 PatchManager::~PatchManager()
 {
-    {
-        std::lock_guard guard(lock_);
-        stop_ = true;
-    }
-    condition_.Notify();
+    StopRun();
     Join();
     StopWorkers();
     listTransfer_.reset();
@@ -59,10 +53,7 @@ void PatchManager::Start(const std::string& masterUrl, const std::string& baseDi
         return;
     // Workers of an earlier run may still wait for an entry (paused, or
     // beyond a limit); only the stop flag lets them go.
-    {
-        std::lock_guard guard(lock_);
-        stop_ = true;
-    }
+    StopRun();
     Join();
     StopWorkers();
     status_ = kRunning;
@@ -117,6 +108,7 @@ void PatchManager::Start(const std::string& masterUrl, const std::string& baseDi
     listTransfer_->SetBodyLimit(kListSizeLimit);
     listTransfer_->SetBufferSize(bufferSize_);
     listTransfer_->StartToFile(baseDirectory_, patchUrl_);
+    Track(*listTransfer_);
     controllerState_ = kListTransfer;
     Thread::Start();
 }
@@ -128,11 +120,34 @@ void PatchManager::Cancel()
         if (resultCode_ == 0)
             resultCode_ = kEngineCancelled;
     }
+    StopRun();
+}
+
+void PatchManager::StopRun()
+{
     {
         std::lock_guard guard(lock_);
         stop_ = true;
     }
     condition_.Notify();
+    // A transfer tracked after this look sees the flag itself.
+    std::lock_guard guard(transfersLock_);
+    for (RunningTransfer* transfer : transfers_)
+        transfer->Abort();
+}
+
+void PatchManager::Track(RunningTransfer& transfer)
+{
+    std::lock_guard guard(transfersLock_);
+    transfers_.push_back(&transfer);
+    if (stop_)
+        transfer.Abort();
+}
+
+void PatchManager::Untrack(RunningTransfer& transfer)
+{
+    std::lock_guard guard(transfersLock_);
+    std::erase(transfers_, &transfer);
 }
 
 void PatchManager::Pause()
@@ -250,11 +265,7 @@ void PatchManager::Fail(int32_t code, const std::string& text, int32_t systemErr
         errorText_ = text;
         Finish(kFailed);
     }
-    {
-        std::lock_guard guard(lock_);
-        stop_ = true;
-    }
-    condition_.Notify();
+    StopRun();
 }
 
 bool PatchManager::Run()
@@ -296,10 +307,9 @@ bool PatchManager::RunListTransfer()
         if (cacheEnabled_ && !cachePath_.empty())
             cache_.Load(cachePath_);
     }
-    if (stop_)
-        listTransfer_->Cancel();
-    if (!listTransfer_->WaitFor(kListPollInterval))
-        return true;
+    // A stop aborts the tracked transfer, which ends this wait.
+    listTransfer_->Wait();
+    Untrack(*listTransfer_);
     const int32_t state = listTransfer_->GetState();
     const int32_t code = listTransfer_->GetCode();
     const int32_t systemError = listTransfer_->SystemError();

@@ -16,8 +16,6 @@
 namespace Vorn {
 namespace {
 
-constexpr auto kProgressInterval = std::chrono::milliseconds(200);
-
 // Copies fromRoot/name to toRoot/temporary, each reached beneath its root.
 bool CopyBeneath(const std::string& fromRoot, const std::string& name, const std::string& toRoot,
                  const std::string& temporary, uint32_t bufferSize)
@@ -42,6 +40,39 @@ bool CopyBeneath(const std::string& fromRoot, const std::string& name, const std
 }
 
 }  // namespace
+
+// While it lives, a started transfer is where the run's stop reaches it and
+// where a progress reading comes from.
+class PatchWorker::TransferInHand {
+public:
+    TransferInHand(PatchWorker& worker, RunningTransfer& transfer) : worker_(worker), transfer_(transfer)
+    {
+        {
+            std::lock_guard guard(worker_.transferLock_);
+            worker_.transfer_ = &transfer_;
+        }
+        worker_.manager_.Track(transfer_);
+    }
+    ~TransferInHand()
+    {
+        worker_.manager_.Untrack(transfer_);
+        std::lock_guard guard(worker_.transferLock_);
+        worker_.progress_ = static_cast<uint32_t>(transfer_.BytesThisAttempt());
+        worker_.transfer_ = nullptr;
+    }
+    TransferInHand(const TransferInHand&) = delete;
+    TransferInHand& operator=(const TransferInHand&) = delete;
+
+private:
+    PatchWorker& worker_;
+    RunningTransfer& transfer_;
+};
+
+uint32_t PatchWorker::CurrentFileProgress() const
+{
+    std::lock_guard guard(transferLock_);
+    return transfer_ ? static_cast<uint32_t>(transfer_->BytesThisAttempt()) : progress_.load();
+}
 
 bool PatchWorker::Run()
 {
@@ -212,17 +243,16 @@ int32_t PatchWorker::Attempt(const PatchEntry& entry, int attempt, int32_t& syst
         // little is left to read once the last one has ended.
         FileVerifier verifier(entry, manager_.md5Mode_, manager_.bufferSize_, TemporaryName(entry), baseDirectory);
         verifier.Begin();
-        while (transfer.GetState() == PatchHttpDownload::kRunning) {
-            if (manager_.StopRequested())
-                transfer.CancelAll();
-            const uint64_t ready = transfer.ContiguousBytes();
-            if (verifier.GetState() == FileVerifier::kRunning && verifier.Offset() < ready)
-                verifier.Step(ready);
-            else
-                transfer.WaitForBytes(ready, kProgressInterval);
-            // The resumed part is in the engine's done bytes already.
-            progress_ = static_cast<uint32_t>(transfer.BytesWritten() - transfer.ResumedBytes());
-            transfer.SaveProgress();
+        {
+            const TransferInHand inHand(*this, transfer);
+            while (transfer.GetState() == PatchHttpDownload::kRunning) {
+                const uint64_t ready = transfer.ContiguousBytes();
+                if (verifier.GetState() == FileVerifier::kRunning && verifier.Offset() < ready)
+                    verifier.Step(ready);
+                else
+                    transfer.WaitForBytes(ready);
+                transfer.SaveProgress();
+            }
         }
         const int32_t state = transfer.GetState();
         const int32_t code = transfer.GetCode();
@@ -251,10 +281,9 @@ int32_t PatchWorker::Attempt(const PatchEntry& entry, int attempt, int32_t& syst
     transfer.SetTimeout(manager_.timeoutMs_);
     transfer.SetBufferSize(manager_.bufferSize_);
     transfer.StartToFile(baseDirectory, baseUrl);
-    while (!transfer.WaitFor(kProgressInterval)) {
-        if (manager_.StopRequested())
-            transfer.Cancel();
-        progress_ = transfer.BytesWritten();
+    {
+        const TransferInHand inHand(*this, transfer);
+        transfer.Wait();
     }
     switch (transfer.GetState()) {
     case PatchHttpDownload::kCancelled:

@@ -550,6 +550,89 @@ TEST_F(Engine, TimeOutZeroWaitsForASlowServer)
     EXPECT_EQ(server.RequestCount("/files/slow.bin.pat"), 1u);
 }
 
+namespace {
+
+// Voluntary context switches of each thread of this process, by thread id: a
+// thread that waits for an event and gets none makes none.
+std::map<std::string, long> ThreadWakeups()
+{
+    std::map<std::string, long> wakeups;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                wakeups[task.path().filename().string()] = std::stol(line.substr(line.find(':') + 1));
+    }
+    return wakeups;
+}
+
+}  // namespace
+
+TEST_F(Engine, WaitsOnASilentServerSleepUntilCancelEndsThem)
+{
+    const std::string& small = game.files["small.bin"];
+    const std::string& large = game.files["data/deep/large.bin"];
+    const auto line = [](const std::string& name, const std::string& content) {
+        return name + ".pat\t" + Mirev::Crypt::MD5::Text(content.data(), content.size()) + "\t" +
+               std::to_string(content.size()) + "\tp\n";
+    };
+    FaultServer::Behavior silent;
+    silent.dripEveryMs = 60'000;  // headers, then a byte a minute
+    const struct {
+        const char* what;
+        std::string list;
+        std::string path;  // the route that drips
+        std::string body;
+    } cases[] = {
+        {"list", line("small.bin", small), "/files/patchlist.txt", line("small.bin", small)},
+        {"file", line("small.bin", small), "/files/small.bin.pat", small},
+        {"split file", line("large.bin", large), "/files/large.bin.pat", large},
+    };
+    for (const auto& c : cases) {
+        FaultServer server;
+        server.SetRoute("/files/patchlist.txt", {200, c.list});
+        FaultServer::Behavior dripping = silent;
+        dripping.body = c.body;
+        server.SetRoute(c.path, dripping);
+        {
+            // The transport's threads live as long as the process; once a run
+            // has started them, the threads new to the next run are the engine's.
+            TemporaryDirectory scratch;
+            PatchManager earlier;
+            earlier.Start(server.Url("missing/"), scratch.Path(), server.Url("missing/"));
+            ASSERT_TRUE(WaitUntilDone(earlier)) << c.what;
+        }
+        const auto before = ThreadWakeups();
+        TemporaryDirectory target;
+        auto manager = std::make_unique<PatchManager>();
+        Configure(*manager);
+        manager->SetCachePath(target / "zarnfile.cache");
+        manager->SetTimeout(0);  // no progress time-out ends the wait either
+        manager->Start(server.Url("files/"), target.Path(), server.Url("files/"));
+        ASSERT_TRUE(testsupport::Eventually([&] {
+            return server.RequestCount(c.path) >= (c.path == "/files/large.bin.pat" ? 3u : 1u);
+        })) << c.what;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into their waits
+        const auto waiting = ThreadWakeups();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto after = ThreadWakeups();
+        long engineWakeups = 0;
+        for (const auto& [thread, count] : waiting)
+            if (before.count(thread) == 0 && after.count(thread) != 0)
+                engineWakeups += after.at(thread) - count;
+        EXPECT_LE(engineWakeups, 2) << c.what << ": the engine's threads wake up without an event";
+
+        manager->Cancel();
+        // Long before the server's next byte.
+        ASSERT_TRUE(WaitUntilDone(*manager, std::chrono::seconds(30))) << c.what;
+        EXPECT_EQ(manager->GetStatus(), PatchManager::kCancelled) << c.what;
+        EXPECT_EQ(manager->GetResultCode(), kEngineCancelled) << c.what;
+        manager.reset();  // the workers clear up after the status is out
+        for (const char* name : {"small.bin", "small.bin.pat", "large.bin", "large.bin.pat"})
+            EXPECT_FALSE(std::filesystem::exists(target / name)) << c.what << ": " << name;
+    }
+}
+
 TEST_F(Engine, LeftoverTransferFilesAreRemovedByTheNextRun)
 {
     NginxServer nginx(game.server.Path());

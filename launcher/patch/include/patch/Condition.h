@@ -25,6 +25,11 @@ public:
     {
         return changed_.wait_for(lock, timeout, predicate);
     }
+    // False when woken by `deadline` rather than by a Notify (or spuriously).
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline)
+    {
+        return changed_.wait_until(lock, deadline) == std::cv_status::no_timeout;
+    }
     void Notify() { changed_.notify_all(); }
 
 private:

@@ -48,18 +48,30 @@ enum TransferCode : int32_t {
 // The transfer code for a request error reported with a WinHTTP number.
 int32_t TransferCodeForRequestError(int error);
 
+// A transfer under way as other threads see it: a stop reaches it at once,
+// and its progress is read from it when someone asks.
+class RunningTransfer {
+public:
+    virtual ~RunningTransfer() = default;
+    // Asks the transfer to stop without waiting for it; whoever waits for it
+    // wakes once it has ended, as cancelled. Any thread, after the start.
+    virtual void Abort() = 0;
+    // Bytes this attempt has written so far. Any thread, after the start.
+    virtual uint64_t BytesThisAttempt() const = 0;
+};
+
 // One transfer of one file, or of one byte range of it. The bytes are hashed
 // while they stream in and written at explicit positions through a shared
 // Writer. Notifications run on the transport's threads; the engine's threads
 // start, wait, cancel and read the state, code and bytes written.
-class PatchHttpDownload {
+class PatchHttpDownload : public RunningTransfer {
 public:
     enum State : int32_t { kSucceeded = 0, kCreated = 1, kCancelled = 2, kFailed = 3, kRunning = 4 };
     static constexpr uint32_t kDefaultBufferSize = 0x200000;
 
     PatchHttpDownload(const HttpConnect& connect, const PatchEntry& entry, bool md5);
     // Closes a running request and waits for it to be gone.
-    ~PatchHttpDownload();
+    ~PatchHttpDownload() override;
     PatchHttpDownload(const PatchHttpDownload&) = delete;
     PatchHttpDownload& operator=(const PatchHttpDownload&) = delete;
 
@@ -102,6 +114,8 @@ public:
     bool WaitFor(std::chrono::milliseconds timeout);
     // Stops the transfer and waits until its request is gone.
     void Cancel();
+    void Abort() override;
+    uint64_t BytesThisAttempt() const override { return bytesWritten_.load(); }
 
     int32_t GetState() const { return state_.load(); }
     int32_t GetCode() const { return code_.load(); }

@@ -20,10 +20,10 @@ namespace Vorn {
 // With resuming on, the ranges a progress record holds from an earlier
 // attempt are kept and only the rest is asked for, and the record follows
 // the bytes as they reach the disk.
-class PatchHttpDownloadParallel {
+class PatchHttpDownloadParallel : public RunningTransfer {
 public:
     PatchHttpDownloadParallel(const PatchEntry& entry, const HttpConnect& connect, int segments, bool md5);
-    virtual ~PatchHttpDownloadParallel();
+    ~PatchHttpDownloadParallel() override;
 
     void SetTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
     void SetBufferSize(uint32_t bytes) { bufferSize_ = bytes; }
@@ -58,9 +58,12 @@ public:
     void Wait();
     bool WaitFor(std::chrono::milliseconds timeout);
     // Blocks until more than `known` contiguous bytes are there, the transfer
-    // ends or `timeout` passes; false on the time-out.
-    bool WaitForBytes(uint64_t known, std::chrono::milliseconds timeout);
-    void CancelAll();
+    // ends, or (resuming) bytes that arrived are due to be recorded.
+    void WaitForBytes(uint64_t known);
+    // Stops every segment without waiting for them.
+    void Abort() override;
+    // Without the bytes taken over from an earlier attempt.
+    uint64_t BytesThisAttempt() const override { return BytesWritten() - resumedBytes_; }
     // Ends the segments and closes the file.
     void Finish();
 
@@ -68,6 +71,12 @@ public:
     virtual void Wake();
 
 private:
+    // The progress record as the file stands, and its covered bytes.
+    ResumeRecord Progress(uint64_t& bytes) const;
+    // When SaveProgress would record what arrived since the last save;
+    // nothing when there is nothing to record.
+    std::optional<std::chrono::steady_clock::time_point> SaveDue() const;
+
     PatchEntry entry_;
     const HttpConnect& connect_;
     int segmentCount_;

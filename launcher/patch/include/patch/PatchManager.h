@@ -166,6 +166,12 @@ private:
     // `entry`: they count as done, so progress never goes back.
     void NoteResumed(const PatchEntry& entry, int64_t bytes);
     bool StopRequested() const { return stop_.load(); }
+    // Sets the stop flag, wakes every waiter and aborts every tracked transfer.
+    void StopRun();
+    // A started transfer that a stop must reach while it runs: aborted at
+    // once when the run is stopping already. Untrack before it goes.
+    void Track(RunningTransfer& transfer);
+    void Untrack(RunningTransfer& transfer);
     // Waits `pause` before another attempt; false, at once, when the run stops.
     bool PauseBeforeRetry(std::chrono::milliseconds pause);
     bool LimitInForce() const;
@@ -210,6 +216,11 @@ private:
     std::atomic<bool> stop_{false};
     bool paused_ = false;
     int limit_ = -1;
+
+    // Transfers under way; a stop aborts them rather than waiting for their
+    // owners to look. Taken after lock_, never before it.
+    std::mutex transfersLock_;
+    std::vector<RunningTransfer*> transfers_;
 
     mutable std::mutex errorLock_;
     int32_t resultCode_ = 0;

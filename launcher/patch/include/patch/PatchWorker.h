@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 #include "patch/PatchEntry.h"
@@ -12,6 +13,7 @@ namespace Vorn {
 
 class FileVerifier;
 class PatchManager;
+class RunningTransfer;
 
 class PatchWorkerInterface : public Thread {
 public:
@@ -28,7 +30,7 @@ public:
     PatchWorker(PatchManager& manager, Mode mode, int index) : manager_(manager), mode_(mode), index_(index) {}
     ~PatchWorker() override { Join(); }
 
-    uint32_t CurrentFileProgress() const override { return progress_.load(); }
+    uint32_t CurrentFileProgress() const override;
     int Index() const { return index_; }
     // Entries this worker has taken so far.
     int EntriesTaken() const { return taken_.load(); }
@@ -40,6 +42,7 @@ protected:
 
 private:
     enum class Outcome { Good, NotGood, Cancelled };
+    class TransferInHand;
 
     bool Check(int index, const PatchEntry& entry);
     bool Download(int index, const PatchEntry& entry);
@@ -57,6 +60,9 @@ private:
     Mode mode_;
     int index_;
     std::atomic<uint32_t> progress_{0};
+    // The running transfer, whose own counters are the progress meanwhile.
+    mutable std::mutex transferLock_;
+    const RunningTransfer* transfer_ = nullptr;
     std::atomic<int> taken_{0};
     std::atomic<int> entry_{-1};
     // The check's view of the installed files, opened at its first entry.
