@@ -24,7 +24,7 @@ class HttpAccess::sRequsetContext : public SmartPointer::SharedObject {
 public:
     sRequsetContext(HttpAccess* access, std::unique_ptr<platform::http::Request> request)
         : access_(access), request_(std::move(request)), url_(access->url_),
-          buffer_(access->bufferSize_), contentLength_(0)
+          buffer_(access->bufferSize_), contentLength_(0), partialContent_(access->partialContent_)
     {
     }
 
@@ -68,9 +68,14 @@ private:
     AccessInfo ErrorRecord(int error) const
     {
         const int status = error == platform::http::kErrorResponseTooLarge ? request_->StatusCode() : 0;
-        if (status != 0 && status != 200 && status != 201)
+        if (status != 0 && !Accepted(status))
             return Record(AccessInfo::kHttpStatus, status);
         return Record(AccessInfo::kError, error);
+    }
+
+    bool Accepted(int status) const
+    {
+        return status == 200 || status == 201 || (status == 206 && partialContent_);
     }
 
     // A transport call that fails inside the request ends it with type 5.
@@ -90,11 +95,17 @@ private:
     void OnHeaders()
     {
         const int status = request_->StatusCode();
-        if (status != 200 && status != 201) {
+        if (!Accepted(status)) {
             Finish(Record(AccessInfo::kHttpStatus, status));
             return;
         }
         contentLength_ = static_cast<int64_t>(request_->ContentLength().value_or(0));
+        if (partialContent_) {
+            access_->Deliver(Record(AccessInfo::kHeaders, status));
+            // The owner may have stopped the request on seeing them.
+            if (aborted_)
+                return;
+        }
         Step(request_->QueryDataAvailable());
     }
 
@@ -154,6 +165,7 @@ private:
     size_t inBuffer_ = 0;
     int64_t total_ = 0;
     int64_t contentLength_;
+    const bool partialContent_;
     bool finished_ = false;
     std::atomic<bool> aborted_{false};
     AccessInfo final_;

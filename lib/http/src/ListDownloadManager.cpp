@@ -7,7 +7,9 @@
 #include "foundation/Crypt/DigestText.h"
 #include "foundation/Stream/FileContents.h"
 #include "http/FileCheck.h"
+#include "http/PartialRecord.h"
 #include "platform/ConfinedPath.h"
+#include "platform/Directory.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
@@ -292,15 +294,27 @@ bool ListDownloadManager::CheckAndDownload(bool readOwnList)
     return true;
 }
 
-// A run killed mid-download leaves its temporary files; the folders this run
-// writes to are the ones to clear.
+// A run killed mid-download leaves its temporary files, and kept parts of
+// files the list no longer names would fill the disk over the updates; the
+// folders this run writes to are the ones to clear.
 void ListDownloadManager::RemoveLeftovers() const
 {
     std::set<std::string> folders{""};
-    for (const auto& [name, entry] : entries_)
+    std::set<std::string> resumable;
+    for (const auto& [name, entry] : entries_) {
         folders.insert(platform::DirectoryOf(entry.relativePath));
-    for (const std::string& folder : folders)
+        if (entry.size > kResumeAbove)
+            resumable.insert(entry.relativePath);
+    }
+    for (const std::string& folder : folders) {
         platform::RemoveStaleTemporaryFiles(downloadDirectory_, folder);
+        for (const std::string& name : platform::ListDirectory(platform::JoinPath(downloadDirectory_, folder))) {
+            const std::string relative = folder.empty() ? name : folder + "/" + name;
+            const auto owner = PartialRecord::FileOf(relative);
+            if (owner && !resumable.count(*owner))
+                platform::RemoveBeneath(downloadDirectory_, relative);
+        }
+    }
 }
 
 // Filling the disk would break more than this download; better to say so
@@ -372,6 +386,10 @@ void ListDownloadManager::ProcessQueue()
         fileWriter_->SetBodyLimit(current_.size);
         fileWriter_->SetTag(current_.md5.data(), current_.md5.size());
         fileWriter_->SetUserValue(static_cast<int64_t>(uint64_t{current_.quickCrc} << 32 | current_.crc));
+        if (current_.size > kResumeAbove)
+            fileWriter_->SetResumable(current_.size, current_.md5);
+        else
+            fileWriter_->SetNotResumable();
 
         if (!localSource_.empty() && CopyFromLocalSource(current_)) {
             const auto size = static_cast<int64_t>(current_.size);

@@ -11,7 +11,8 @@ struct AccessInfo {
         kReadCompleted = 0,  // size: bytes of this read
         kBufferFull = 1,     // size/data: the full receive buffer
         kCompleted = 2,      // size/data: the rest of the body in the buffer
-        kHttpStatus = 4,     // value: the status, neither 200 nor 201
+        kHeaders = 3,        // value: the status (only with SetPartialContent)
+        kHttpStatus = 4,     // value: the status, neither 200 nor 201 (nor an accepted 206)
         kError = 5,          // value: the WinHTTP error number
     };
 

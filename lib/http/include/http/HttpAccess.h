@@ -41,6 +41,10 @@ public:
     // size (see platform::http::Request::SetBodyLimit).
     void SetDeadline(int totalMs) { timeouts_.totalMs = totalMs; }
     void SetBodyLimit(uint64_t maxBytes) { bodyLimit_ = maxBytes; }
+    // For range requests of later asynchronous requests: 206 counts as
+    // success, and a type 3 record comes before the body, when the headers
+    // can be read (GetRawHeaders) to tell a part from the whole file.
+    void SetPartialContent(bool partial) { partialContent_ = partial; }
 
     // Stops the running request; no final record follows.
     void Abort();
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<platform::http::Connection> connection_;
     platform::http::Timeouts timeouts_;
     std::optional<uint64_t> bodyLimit_;
+    bool partialContent_ = false;
     uint32_t bufferSize_;
 
     Threadings::CriticalSection lock_;  // guards callback_ only

@@ -12,6 +12,7 @@
 #include "http/AccessInfo.h"
 #include "http/HttpAccess.h"
 #include "http/HttpSession.h"
+#include "http/PartialRecord.h"
 #include "platform/File.h"
 
 namespace Mirev::Http {
@@ -48,6 +49,14 @@ struct WriteInfo {
 // complete download is flushed and renamed onto the file, so a failed one
 // never touches what was there. An owner that verifies the download first
 // sets SetCommitByOwner and then calls Commit or Discard after kCompleted.
+//
+// A resumable download (SetResumable, asynchronous sessions) goes instead to
+// a stable name beside the file with a record of its flushed bytes (see
+// PartialRecord). A failed, stopped or destroyed download keeps both, and
+// the next Start of the same file asks only for the rest (Range, and
+// If-Range when the server named a validator); the bytes on disk are read
+// back into the digest, so the whole file is still verified. A server that
+// answers with the whole file gets it written from the start.
 class HttpWriteFile {
 public:
     using Callback = Algorithm::FxnHolder1<int, WriteInfo>;
@@ -76,8 +85,10 @@ public:
     bool Commit();
     void Discard();
     std::string TemporaryPath() const;
-    // Body bytes written by the last download.
+    // Bytes of the file written by the last download, kept ones included.
     uint64_t BytesWritten() const { return written_; }
+    // Bytes a resumed download took from the disk instead of the server.
+    uint64_t ResumedFrom() const { return offset_; }
     void SetCallback(Callback callback);
     void EnableMD5();
     // The digest text of the last completed download, if the digest is on.
@@ -89,6 +100,10 @@ public:
     // size; a larger answer fails with kErrorResponseTooLarge.
     void SetDeadline(int totalMs) { timeouts_.totalMs = totalMs; }
     void SetBodyLimit(uint64_t maxBytes) { bodyLimit_ = maxBytes; }
+    // For later downloads: the file's size and digest as the list gives
+    // them; kept bytes of another size or digest are dropped.
+    void SetResumable(uint64_t size, const std::string& digest);
+    void SetNotResumable() { resumeFor_.reset(); }
 
     bool Start();
     int GetState() const { return state_.load(); }
@@ -102,6 +117,13 @@ public:
 
 private:
     bool PrepareFile();
+    bool PreparePartial();
+    bool ReadBack(uint64_t bytes);
+    std::string RangeHeaders() const;
+    void OnHeaders(const AccessInfo& info);
+    void SaveProgress();
+    void Abandon();
+    void FailTransfer(int32_t type, int64_t value, bool keep, const AccessInfo& info);
     bool CommitFile();
     void RemoveTemporary();
     bool StartSynchronous();
@@ -120,6 +142,10 @@ private:
     std::string temporary_; // relative name of the download in progress, empty when none
     platform::File file_;
     uint64_t written_ = 0;
+    std::optional<PartialRecord> resumeFor_;  // size and digest of the next download
+    bool partial_ = false;      // the download in progress is a resumable one
+    uint64_t offset_ = 0;       // where its request starts
+    PartialRecord kept_;        // its record as last saved
     bool commitByOwner_ = false;
     Callback callback_;
     platform::http::Timeouts timeouts_;

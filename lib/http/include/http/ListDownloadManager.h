@@ -63,8 +63,14 @@ struct ManagerInfo {
 // it is verified and flushed; a download that sends more than the list's size
 // ends with 13 (kErrorResponseTooLarge) and leaves nothing behind. Temporary
 // files of runs that were killed are removed from the folders a run touches,
+// and so are kept parts of large files (see below) that no listed file owns,
 // and a run whose files do not fit on the disk ends with 12 (ENOSPC, the
 // download directory) before it fetches anything.
+//
+// A file above kResumeAbove is resumable (see HttpWriteFile): a failed
+// attempt, a cancelled or destroyed run or a killed process leaves its
+// flushed part beside it, and the next attempt or run fetches only the rest
+// when the list still names the same size and digest.
 //
 // Events arrive on the transport's threads, or on the caller's thread for the
 // steps it runs itself. Every run ends with exactly one of 8 to 15. Do not
@@ -87,6 +93,7 @@ public:
     // longer, is not serving a list.
     static constexpr uint64_t kMaxListBytes = 8u << 20;
     static constexpr int kListDeadlineMs = 120000;
+    static constexpr uint64_t kResumeAbove = 8u << 20;
     // A server that just sent bad bytes gets a moment before the next try.
     static constexpr std::chrono::milliseconds kFirstRetryPause{500};
     static constexpr std::chrono::milliseconds kLongestRetryPause{4000};
