@@ -467,7 +467,7 @@ TEST_F(SignedZarntool, ListDownloadAndPatchRefuseWhatTheLauncherRefuses)
 {
     const std::string folder = dir / "fetched/";
     fs::create_directories(folder);
-    const std::vector<std::string> listDownload{"list-download", server->Url("precede/patchlist1.txt"),
+    const std::vector<std::string> listDownload{"list-download", "--events", server->Url("precede/patchlist1.txt"),
                                                 folder + "patchlist1.txt", server->Url("precede/"), folder};
     auto result = Zarntool(listDownload);
     EXPECT_EQ(result.exitCode, 15) << result.out << result.err;

@@ -2,20 +2,19 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "ExitCodes.h"
+#include "ProgressLoop.h"
 #include "ProgressReporter.h"
+#include "RateLimitOption.h"
 #include "app/SignedFileCheck.h"
 #include "patch/PatchCache.h"
 #include "patch/PatchManager.h"
-#include "platform/Console.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
@@ -28,8 +27,6 @@ struct PatchOptions {
     std::optional<long long> splitSize;
     bool full = false;
     bool timings = false;
-    bool json = false;
-    bool quiet = false;
 };
 
 constexpr const char* kUsage =
@@ -64,10 +61,6 @@ bool Parse(const std::vector<std::string>& arguments, PatchOptions& options)
         }
         if (option == "--timings") {
             options.timings = true;
-            continue;
-        }
-        if (option == "--json" || option == "--quiet") {
-            (option == "--json" ? options.json : options.quiet) = true;
             continue;
         }
         if (i + 1 >= arguments.size()) {
@@ -123,10 +116,6 @@ bool Parse(const std::vector<std::string>& arguments, PatchOptions& options)
             return false;
         }
     }
-    if (options.json && options.quiet) {
-        std::fprintf(stderr, "zarntool patch: --json and --quiet exclude each other\n");
-        return false;
-    }
     if (options.patchUrl.empty() || options.masterUrl.empty() || options.directory.empty()) {
         std::fprintf(stderr, "zarntool patch: --patch-url, --master-url and --dir are required\n");
         return false;
@@ -179,36 +168,6 @@ ProgressSnapshot Snapshot(const Vorn::PatchManager& manager)
     return snapshot;
 }
 
-// Wakes the command's thread when the engine moves on or an interrupt comes.
-// Any thread may call Wake.
-class Wakeup {
-public:
-    void Wake()
-    {
-        {
-            std::lock_guard guard(lock_);
-            woken_ = true;
-        }
-        changed_.notify_all();
-    }
-
-    // Until woken, or until `until` when a report is due then.
-    void Wait(std::optional<std::chrono::steady_clock::time_point> until)
-    {
-        std::unique_lock lock(lock_);
-        if (until)
-            changed_.wait_until(lock, *until, [this] { return woken_; });
-        else
-            changed_.wait(lock, [this] { return woken_; });
-        woken_ = false;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool woken_ = false;
-};
-
 // When each stage of a run ended, as far as the counters show it: the list
 // (fetched, parsed, cache loaded) ends when the check workers start, the
 // check when every entry has been checked, the download when every entry is
@@ -254,17 +213,18 @@ private:
 
 }  // namespace
 
-int RunPatch(const std::vector<std::string>& arguments)
+int RunPatch(const std::vector<std::string>& arguments, const TransferOptions& transfer)
 {
     PatchOptions options;
     if (!Parse(arguments, options)) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
+    ProgressReporter progress(transfer, platform::ConsoleStream::Output, std::chrono::steady_clock::now());
     // Before any thread starts, so that every thread leaves the interrupts to
-    // the watch; the engine's threads are told through the manager.
-    Wakeup wakeup;
-    platform::InterruptWatch interrupts([&wakeup] { wakeup.Wake(); });
+    // the loop; the engine's threads are told through the manager.
+    ProgressLoop loop(progress);
+    ApplyRateLimit(transfer.rateLimit);
     const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     const std::string cachePath = platform::JoinPath(options.directory, Vorn::PatchCache::kFileName);
     if (options.full)
@@ -298,28 +258,11 @@ int RunPatch(const std::vector<std::string>& arguments)
     RequireSignedList(manager);
 
     StageClock stages;
-    ProgressReporter progress(ChooseProgressStyle(options.json, options.quiet), stdout,
-                              std::chrono::steady_clock::now());
-    manager.SetStageObserver([&wakeup] { wakeup.Wake(); });
+    manager.SetStageObserver([&loop] { loop.Wake(); });
     manager.Start(WithSlash(options.masterUrl), options.directory, WithSlash(options.patchUrl));
-    const auto period = progress.Period();
-    std::optional<std::chrono::steady_clock::time_point> nextReport;
-    if (period != std::chrono::steady_clock::duration::zero())
-        nextReport = std::chrono::steady_clock::now() + period;
-    bool cancelled = false;
-    while (manager.GetStatus() == Vorn::PatchManager::kRunning) {
-        if (interrupts.Interrupted() && !cancelled) {
-            manager.Cancel();
-            cancelled = true;
-        }
-        wakeup.Wait(nextReport);
-        stages.Observe(manager);
-        const auto now = std::chrono::steady_clock::now();
-        if (nextReport && now >= *nextReport) {
-            progress.Report(Snapshot(manager), now);
-            nextReport = now + period;
-        }
-    }
+    loop.Run([&manager] { return manager.GetStatus() != Vorn::PatchManager::kRunning; },
+             [&manager] { return Snapshot(manager); }, [&manager] { manager.Cancel(); },
+             [&] { stages.Observe(manager); });
     stages.Observe(manager);
     if (options.timings)
         stages.Print();

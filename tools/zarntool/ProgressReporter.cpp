@@ -1,20 +1,48 @@
 #include "ProgressReporter.h"
 
-#include "platform/Console.h"
-
 namespace zarntool {
 
-ProgressStyle ChooseProgressStyle(bool json, bool quiet)
+bool TakeProgressOptions(const char* command, std::vector<std::string>& arguments, bool eventsAllowed,
+                         TransferOptions& options)
 {
-    if (json)
-        return ProgressStyle::Json;
-    if (quiet)
-        return ProgressStyle::Quiet;
-    return platform::IsTerminal(platform::ConsoleStream::Output) ? ProgressStyle::Terminal : ProgressStyle::Plain;
+    int given = 0;
+    for (size_t i = 0; i < arguments.size();) {
+        const std::string& argument = arguments[i];
+        bool* option = argument == "--json"                     ? &options.json
+                       : argument == "--quiet"                  ? &options.quiet
+                       : argument == "--events" && eventsAllowed ? &options.events
+                                                                 : nullptr;
+        if (!option) {
+            ++i;
+            continue;
+        }
+        given += *option ? 0 : 1;
+        *option = true;
+        arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (given > 1) {
+        std::fprintf(stderr, "zarntool %s: %s exclude each other\n", command,
+                     eventsAllowed ? "--json, --quiet and --events" : "--json and --quiet");
+        return false;
+    }
+    return true;
 }
 
-ProgressReporter::ProgressReporter(ProgressStyle style, std::FILE* output, Clock::time_point start)
-    : style_(style), output_(output), meter_(start)
+ProgressStyle ChooseProgressStyle(const TransferOptions& options, platform::ConsoleStream stream)
+{
+    if (options.json)
+        return ProgressStyle::Json;
+    if (options.quiet || options.events)
+        return ProgressStyle::Quiet;
+    return platform::IsTerminal(stream) ? ProgressStyle::Terminal : ProgressStyle::Plain;
+}
+
+ProgressReporter::ProgressReporter(const TransferOptions& options, platform::ConsoleStream stream,
+                                   Clock::time_point start)
+    : style_(ChooseProgressStyle(options, stream)),
+      stream_(stream),
+      output_(stream == platform::ConsoleStream::Output ? stdout : stderr),
+      meter_(start)
 {
 }
 
@@ -42,13 +70,24 @@ void ProgressReporter::Report(const ProgressSnapshot& snapshot, Clock::time_poin
 void ProgressReporter::Finish(const ProgressSnapshot& snapshot, Clock::time_point now,
                               const std::vector<std::pair<std::string, std::string>>& status)
 {
-    meter_.Update(snapshot, now);
     if (style_ == ProgressStyle::Json) {
-        std::fprintf(output_, "%s\n", meter_.JsonLine(status).c_str());
-        std::fflush(output_);
+        Stop(snapshot, now, status);
         return;
     }
+    meter_.Update(snapshot, now);
     Write(true);
+}
+
+void ProgressReporter::Stop(const ProgressSnapshot& snapshot, Clock::time_point now,
+                            const std::vector<std::pair<std::string, std::string>>& status)
+{
+    meter_.Update(snapshot, now);
+    if (style_ == ProgressStyle::Json)
+        std::fprintf(output_, "%s\n", meter_.JsonLine(status).c_str());
+    else if (style_ == ProgressStyle::Terminal && drawn_)
+        std::fputc('\n', output_);
+    drawn_ = false;
+    std::fflush(output_);
 }
 
 void ProgressReporter::Write(bool last)
@@ -57,8 +96,9 @@ void ProgressReporter::Write(bool last)
     case ProgressStyle::Terminal: {
         // Back to the line's start, the new text, and away with what is left
         // of a longer one; the width is read each time, as windows resize.
-        const int columns = platform::TerminalColumns(platform::ConsoleStream::Output);
+        const int columns = platform::TerminalColumns(stream_);
         std::fprintf(output_, "\r%s\x1b[K", meter_.TerminalLine(columns).c_str());
+        drawn_ = !last;
         if (last)
             std::fputc('\n', output_);
         break;

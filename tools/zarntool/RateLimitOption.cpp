@@ -36,9 +36,8 @@ std::optional<uint64_t> ParseRate(const std::string& text)
     return value * unit;
 }
 
-bool TakeRateLimit(const char* command, std::vector<std::string>& arguments)
+bool TakeRateLimit(const char* command, std::vector<std::string>& arguments, std::optional<uint64_t>& rate)
 {
-    std::optional<uint64_t> rate;
     for (size_t i = 0; i < arguments.size();) {
         if (arguments[i] != "--limit-rate") {
             ++i;
@@ -57,9 +56,13 @@ bool TakeRateLimit(const char* command, std::vector<std::string>& arguments)
         arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
                         arguments.begin() + static_cast<std::ptrdiff_t>(i + 2));
     }
+    return true;
+}
+
+void ApplyRateLimit(const std::optional<uint64_t>& rate)
+{
     if (rate)
         platform::http::SetReceiveRateLimit(*rate);
-    return true;
 }
 
 }  // namespace zarntool

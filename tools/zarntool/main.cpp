@@ -11,6 +11,7 @@
 #include "ListDownloadCommand.h"
 #include "LoginCommand.h"
 #include "PatchCommand.h"
+#include "ProgressReporter.h"
 #include "PublishCommand.h"
 #include "RateLimitOption.h"
 #include "RunCommand.h"
@@ -21,37 +22,48 @@
 namespace {
 
 using Arguments = std::vector<std::string>;
+using zarntool::TransferOptions;
 constexpr size_t kOptions = static_cast<size_t>(-1);
+
+// Which of the progress switches a command takes.
+enum class Progress { None, Styles, StylesOrEvents };
 
 struct Command {
     const char* name;
     const char* arguments;
     const char* summary;
     size_t argumentCount;  // kOptions: the command reads its own options
-    int (*run)(const Arguments&);
+    int (*run)(const Arguments&, const TransferOptions&);
     bool limitsRate = false;  // takes --limit-rate BYTES[K|M]
     bool checksSignatures = false;  // takes --deployment FILE [--data-dir DIR]
+    Progress progress = Progress::None;  // takes --json | --quiet [| --events]
 };
 
 const Command kCommands[] = {
-    {"fetch", "[--limit-rate BYTES[K|M]] URL FILE", "download URL into FILE and print its MD5",
-     2, [](const Arguments& a) { return zarntool::RunFetch(a[0], a[1]); }, true},
+    {"fetch", "[--limit-rate BYTES[K|M]] [--json | --quiet] URL FILE",
+     "download URL into FILE and print its MD5; the progress goes to stderr, or with\n"
+     "      --json as JSON objects on stdout, one a second and a final one with the MD5",
+     2, [](const Arguments& a, const TransferOptions& p) { return zarntool::RunFetch(a[0], a[1], p); }, true, false,
+     Progress::Styles},
     {"json", "FILE",
      "read FILE as the launcher reads the authentication service's answers and print it\n"
      "      on one line; a fault is shown with its line, column and offset, counted from 0",
-     1, [](const Arguments& a) { return zarntool::RunJson(a[0]); }},
-    {"list-download", "[--limit-rate BYTES[K|M]] [--deployment FILE [--data-dir DIR]] LIST_URL LIST_PATH\n"
-                      "      BASE_URL DIR",
+     1, [](const Arguments& a, const TransferOptions&) { return zarntool::RunJson(a[0]); }},
+    {"list-download", "[--limit-rate BYTES[K|M]] [--json | --quiet | --events]\n"
+                      "      [--deployment FILE [--data-dir DIR]] LIST_URL LIST_PATH BASE_URL DIR",
      "fetch the list at LIST_URL into LIST_PATH, then download from BASE_URL\n"
      "      into DIR every listed file that is missing or differs; with the launcher's\n"
      "      deployment file its pinned keys are required of the list (and the replay\n"
-     "      store of data folder DIR kept)",
-     4, [](const Arguments& a) { return zarntool::RunListDownload(a[0], a[1], a[2], a[3]); }, true, true},
+     "      store of data folder DIR kept); --events prints every event of the\n"
+     "      download as a line instead of the progress",
+     4,
+     [](const Arguments& a, const TransferOptions& p) { return zarntool::RunListDownload(a[0], a[1], a[2], a[3], p); },
+     true, true, Progress::StylesOrEvents},
     {"login", "URL ACCOUNT",
      "log in to the authentication service at base URL (e.g. https://HOST/auth/v1/) as\n"
      "      ACCOUNT with the password from the first line of standard input; prints the\n"
      "      result code, the user ID and whether a one-time password is required",
-     2, [](const Arguments& a) { return zarntool::RunLogin(a[0], a[1]); }},
+     2, [](const Arguments& a, const TransferOptions&) { return zarntool::RunLogin(a[0], a[1]); }},
     {"patch", "--patch-url URL --master-url URL --dir DIR [--list NAME] [--threads N]\n"
               "      [--check-threads N] [--segments N] [--split-size BYTES] [--retries N]\n"
               "      [--timeout MS] [--full] [--second-dir DIR] [--timings] [--json | --quiet]\n"
@@ -59,27 +71,28 @@ const Command kCommands[] = {
      "bring DIR up to the patch list with the patch engine; exits with its result code;\n"
      "      --limit-rate BYTES[K|M] caps the download rate; --deployment requires the\n"
      "      list to be signed as the launcher with that deployment file does",
-     kOptions, [](const Arguments& a) { return zarntool::RunPatch(a); }, true, true},
+     kOptions, [](const Arguments& a, const TransferOptions& p) { return zarntool::RunPatch(a, p); }, true, true,
+     Progress::Styles},
     {"publish", "DIR --key SECRETKEY",
      "sign every list below the server tree DIR (management_beta.txt, version.ver,\n"
      "      launcherlist.txt, patchlist*.txt) with minisign, writing FILE.minisig beside each;\n"
      "      the key is made without a passphrase (minisign -G -W)",
-     kOptions, [](const Arguments& a) { return zarntool::RunPublish(a); }},
+     kOptions, [](const Arguments& a, const TransferOptions&) { return zarntool::RunPublish(a); }},
     {"run", "[--runner system|custom=DIR|proton=DIR] [--prefix DIR] [--data-dir DIR] [--dir DIR]\n"
             "      PROGRAM [COMMAND LINE]",
      "start PROGRAM as the launcher starts the game (a Windows program through Wine or\n"
      "      Proton), print the command used, wait, and exit with the program's exit code\n"
      "      (127 when it cannot start)",
-     kOptions, [](const Arguments& a) { return zarntool::RunProgram(a); }},
+     kOptions, [](const Arguments& a, const TransferOptions&) { return zarntool::RunProgram(a); }},
     {"settings", "--launcher-dir DIR --data-dir DIR (load | get KEY | set [--string] KEY VALUE\n"
                  "      | export | import)",
      "load the user settings in DIR as the launcher does, then read, change, export or\n"
      "      import them; get exits with 1 when the key is absent",
-     kOptions, [](const Arguments& a) { return zarntool::RunSettings(a); }},
+     kOptions, [](const Arguments& a, const TransferOptions&) { return zarntool::RunSettings(a); }},
     {"verify", "FILE (--key PUBKEY | --key-file FILE.pub)...",
      "check FILE against FILE.minisig as the launcher checks a list: signed by one of the\n"
      "      keys, unchanged, naming FILE and a timestamp; exits 1 with the reason when not",
-     kOptions, [](const Arguments& a) { return zarntool::RunVerify(a); }},
+     kOptions, [](const Arguments& a, const TransferOptions&) { return zarntool::RunVerify(a); }},
 };
 
 int Usage()
@@ -117,16 +130,21 @@ int main(int argc, char** argv)
     for (const Command& command : kCommands) {
         if (name != command.name)
             continue;
-        if (command.limitsRate && !zarntool::TakeRateLimit(command.name, arguments))
+        TransferOptions transfer;
+        if (command.limitsRate && !zarntool::TakeRateLimit(command.name, arguments, transfer.rateLimit))
             return zarntool::kExitUsage;
         if (command.checksSignatures && !zarntool::TakeSignatureOptions(command.name, arguments))
+            return zarntool::kExitUsage;
+        if (command.progress != Progress::None &&
+            !zarntool::TakeProgressOptions(command.name, arguments, command.progress == Progress::StylesOrEvents,
+                                           transfer))
             return zarntool::kExitUsage;
         const bool countWrong = command.argumentCount != kOptions && arguments.size() != command.argumentCount;
         if (countWrong || AsksForHelp(arguments)) {
             std::fprintf(stderr, "zarntool %s: expected %s\n\n", command.name, command.arguments);
             return Usage();
         }
-        return command.run(arguments);
+        return command.run(arguments, transfer);
     }
     std::fprintf(stderr, "zarntool: unknown command \"%s\"\n\n", name.c_str());
     return Usage();

@@ -132,7 +132,7 @@ TEST_F(SampleServer, PatchEngineBringsTheInstallUpToEachListInTurn)
 TEST_F(SampleServer, AlwaysCheckedListInstallsOnceAndIsQuietAfterwards)
 {
     const std::string listName = SampleGame::AlwaysListName(false);
-    const std::vector<std::string> arguments{"list-download", SampleServerTree::PatchUrl(host) + listName,
+    const std::vector<std::string> arguments{"list-download", "--events", SampleServerTree::PatchUrl(host) + listName,
                                              data / listName, SampleServerTree::PatchUrl(host), install.Path()};
     const auto first = Zarntool(arguments);
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;

@@ -132,8 +132,8 @@ TEST_F(ZarnTool, ListDownloadFetchesTheListedFilesAndEndsWithItsFinalEvent)
     server.WriteFile("broken.txt", ListLine("nowhere.bin", small));
     NginxServer nginx(server.Path());
 
-    const auto done = Tool({"list-download", nginx.Url("list.txt"), target / "list.txt", nginx.Url("files/"),
-                            target / "installed"});
+    const auto done = Tool({"list-download", "--events", nginx.Url("list.txt"), target / "list.txt",
+                            nginx.Url("files/"), target / "installed"});
     EXPECT_EQ(done.exitCode, 0) << done.err;
     EXPECT_TRUE(ReadWholeFile(target / "installed/data/big.bin") == big);
     EXPECT_EQ(ReadWholeFile(target / "installed/small.bin"), small);
@@ -143,7 +143,7 @@ TEST_F(ZarnTool, ListDownloadFetchesTheListedFilesAndEndsWithItsFinalEvent)
     EXPECT_NE(done.err.find("../outside.bin"), std::string::npos) << "rejected lines go to stderr";
     EXPECT_FALSE(std::filesystem::exists(target / "outside.bin"));
 
-    const auto missing = Tool({"list-download", nginx.Url("broken.txt"), target / "broken.txt",
+    const auto missing = Tool({"list-download", "--events", nginx.Url("broken.txt"), target / "broken.txt",
                                nginx.Url("files/"), target / "installed"});
     EXPECT_EQ(missing.exitCode, 11) << "file-http-status: " << missing.out;
     EXPECT_NE(missing.out.find("11 file-http-status"), std::string::npos) << missing.out;
