@@ -79,11 +79,16 @@ HttpWriteFile::~HttpWriteFile()
 {
     // A request still running must not call back into a destroyed object,
     // nor go on fetching for nobody.
+    Stop();
+    Abandon();
+}
+
+void HttpWriteFile::Stop()
+{
     if (access_) {
         access_->SetCallback({});
         access_->Abort();
     }
-    Abandon();
 }
 
 void HttpWriteFile::SetUrlAndPath(const std::string& url, const std::string& path)

@@ -104,6 +104,11 @@ ListDownloadManager::~ListDownloadManager()
         // Let queue processing in progress finish; later steps see the cancel.
         ScopedLock guard(lock_);
     }
+    // An event in progress may still use its writer: it must be over before
+    // the pointers go.
+    for (auto* writer : {listWriter_.get(), fileWriter_.get()})
+        if (writer)
+            writer->Stop();
     listWriter_.reset();
     fileWriter_.reset();
 }

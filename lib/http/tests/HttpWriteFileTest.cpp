@@ -9,6 +9,8 @@
 
 #include "foundation/Crypt/MD5.h"
 #include "http/HttpWriteFile.h"
+#include "http/PartialRecord.h"
+#include "platform/HttpErrors.h"
 #include "support/FaultServer.h"
 #include "support/Eventually.h"
 #include "support/FileSizeLimit.h"
@@ -208,4 +210,125 @@ TEST_F(WriteFile, AnErrorPageLongerThanTheLimitIsReportedByItsStatus)
             EXPECT_EQ(writer.GetErrorCode(), 503);
         }
     }
+}
+
+namespace {
+
+// A resumable download of `content` cut after 3 MiB by a reset connection:
+// the two full buffers before the cut stay on the disk with their record.
+class KeptPart : public ::testing::Test {
+protected:
+    testsupport::TemporaryDirectory target;
+    std::string content = testsupport::RandomBytes(5 * 1024 * 1024 + 3, 9);
+    std::string digest = Mirev::Crypt::MD5::Text(content.data(), content.size());
+    testsupport::FaultServer faults;
+    uint64_t kept = 0;
+
+    std::unique_ptr<HttpWriteFile> Writer()
+    {
+        auto writer = std::make_unique<HttpWriteFile>(Session(HttpSession::kAsynchronous), faults.Url("big"),
+                                                      target / "big.dat");
+        writer->EnableMD5();
+        writer->SetBodyLimit(content.size());
+        writer->SetResumable(content.size(), digest);
+        return writer;
+    }
+
+    void SetUp() override
+    {
+        testsupport::FaultServer::Behavior reset{200, content};
+        reset.resetAfter = 3 * 1024 * 1024;
+        reset.extraHeaders = {{"ETag", "\"v1\""}};
+        faults.SetRoute("/big", reset);
+        auto writer = Writer();
+        ASSERT_EQ(RunAsync(*writer).last.type, WriteInfo::kError);
+        writer.reset();
+        const auto record = PartialRecord::Load(target.Path(), "big.dat");
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->validator, "\"v1\"");
+        kept = record->bytes;
+        ASSERT_EQ(kept, 2u * 1024 * 1024);
+        EXPECT_TRUE(ReadWholeFile(target / PartialRecord::PartialName("big.dat")) == content.substr(0, kept));
+    }
+
+    bool PartStays() const { return std::filesystem::exists(target / PartialRecord::RecordName("big.dat")); }
+};
+
+}  // namespace
+
+TEST_F(KeptPart, TheNextStartAsksForTheRestAndVerifiesTheWhole)
+{
+    testsupport::FaultServer::Behavior ranges{200, content};
+    ranges.extraHeaders = {{"ETag", "\"v1\""}};
+    faults.SetRoute("/big", ranges);
+    auto writer = Writer();
+    const Downloaded result = RunAsync(*writer);
+    ASSERT_EQ(result.last.type, WriteInfo::kCompleted);
+    EXPECT_EQ(result.last.total, static_cast<int64_t>(content.size())) << "progress counts the kept part";
+    EXPECT_EQ(writer->ResumedFrom(), kept);
+    EXPECT_EQ(writer->GetMD5Text(), digest);
+    EXPECT_TRUE(ReadWholeFile(target / "big.dat") == content);
+    const auto headers = faults.LastHeaders("/big");
+    ASSERT_EQ(headers.count("Range"), 1u);
+    EXPECT_EQ(headers.find("Range")->second, "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(headers.find("If-Range")->second, "\"v1\"");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.Path()), std::filesystem::directory_iterator()),
+              1)
+        << "neither part nor record stays";
+}
+
+TEST_F(KeptPart, AnswersThatCannotContinueItDropItOthersKeepIt)
+{
+    const std::string total = "/" + std::to_string(content.size());
+    const std::string rest = content.substr(kept);
+    struct Case {
+        const char* name;
+        testsupport::FaultServer::Behavior answer;
+        int32_t type;
+        int64_t value;
+        bool keeps;
+    } cases[] = {
+        {"range from elsewhere",
+         {206, rest, "application/octet-stream", {{"Content-Range", "bytes 0-" + std::to_string(rest.size() - 1) + total}}},
+         WriteInfo::kError, platform::http::kErrorInvalidServerResponse, false},
+        {"more than the rest",
+         {206, content, "application/octet-stream",
+          {{"Content-Range", "bytes " + std::to_string(kept) + "-" + std::to_string(content.size() - 1) + total}}},
+         WriteInfo::kError, platform::http::kErrorResponseTooLarge, false},
+        {"range not satisfiable", {416, "no"}, WriteInfo::kHttpStatus, 416, false},
+        {"server error", {503, "busy"}, WriteInfo::kHttpStatus, 503, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!PartStays()) {
+            TearDown();
+            SetUp();
+        }
+        faults.SetRoute("/big", c.answer);
+        auto writer = Writer();
+        const Downloaded result = RunAsync(*writer);
+        EXPECT_EQ(result.last.type, c.type);
+        EXPECT_EQ(result.last.value, c.value);
+        writer.reset();
+        EXPECT_EQ(PartStays(), c.keeps);
+        EXPECT_EQ(std::filesystem::exists(target / PartialRecord::PartialName("big.dat")), c.keeps);
+        EXPECT_FALSE(std::filesystem::exists(target / "big.dat"));
+    }
+}
+
+TEST(PartialRecordText, ReadsWhatItWritesAndRefusesTheRest)
+{
+    const PartialRecord record{20u << 20, "0123456789ABCDEF0123456789ABCDEF", "Tue, 01 Dec 2026 10:00:00 GMT", 4096};
+    const auto back = PartialRecord::Parse(record.Text());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->Text(), record.Text());
+
+    for (const char* text : {"", "size 10\ndigest AB\nbytes 11\n", "size 10\nbytes 1\n", "size x\ndigest AB\nbytes 1\n",
+                             "size 10\ndigest AB\nbytes -1\n", "size 10\ndigest AB\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(PartialRecord::Parse(text).has_value());
+    }
+    EXPECT_EQ(PartialRecord::FileOf("a/b.pat.zarn-partial.rec"), "a/b.pat");
+    EXPECT_EQ(PartialRecord::FileOf("a/b.pat.zarn-partial"), "a/b.pat");
+    EXPECT_EQ(PartialRecord::FileOf("b.zarn-partial.txt"), std::nullopt);
 }

@@ -106,6 +106,9 @@ public:
     void SetNotResumable() { resumeFor_.reset(); }
 
     bool Start();
+    // Stops a running download and waits for a notification in progress to
+    // return; none follows. Not from the callback.
+    void Stop();
     int GetState() const { return state_.load(); }
     // The value of the request's last record: HTTP status or error number.
     int64_t GetErrorCode() const { return errorCode_; }
