@@ -80,7 +80,6 @@ void PatchManager::Start(const std::string& masterUrl, const std::string& baseDi
         nextIndex_ = 0;
     }
     cache_.Clear();
-    cacheLoaded_ = false;
     entries_.clear();
     workerMode_ = PatchWorker::kCheck;
     masterUrl_ = masterUrl;
@@ -300,13 +299,12 @@ bool PatchManager::Run()
 
 bool PatchManager::RunListTransfer()
 {
-    // The cache does not depend on the list, so it loads while the list
-    // arrives rather than after it.
-    if (!cacheLoaded_) {
-        cacheLoaded_ = true;
-        if (cacheEnabled_ && !cachePath_.empty())
-            cache_.Load(cachePath_);
-    }
+    // The cache does not depend on the list, so it loads on a thread of its
+    // own while the list arrives and is read; every way out of here waits
+    // for it, and only the check workers look at it.
+    std::jthread cacheLoad;
+    if (cacheEnabled_ && !cachePath_.empty())
+        cacheLoad = std::jthread([this] { cache_.Load(cachePath_); });
     // A stop aborts the tracked transfer, which ends this wait.
     listTransfer_->Wait();
     Untrack(*listTransfer_);
@@ -356,6 +354,8 @@ bool PatchManager::RunListTransfer()
     }
     // Parts of files this list no longer asks for, or asks for changed.
     ResumeRecord::RemoveStale(baseDirectory_, entries_);
+    if (cacheLoad.joinable())
+        cacheLoad.join();
     StartWorkers(PatchWorker::kCheck, checkWorkers_);
     controllerState_ = kWorkersRunning;
     StageChanged();
@@ -547,8 +547,9 @@ void PatchManager::CountDone(const PatchEntry& entry)
     {
         std::lock_guard guard(bytesDoneLock_);
         bytesDone_ += entry.size;
-        // Its resumed part is in the size now.
-        if (const auto part = resumed_.find(entry.Name()); part != resumed_.end()) {
+        // Its resumed part is in the size now. Only downloads resume, so a
+        // check looks up nothing (and copies no name).
+        if (const auto part = resumed_.empty() ? resumed_.end() : resumed_.find(entry.Name()); part != resumed_.end()) {
             bytesDone_ -= part->second;
             resumed_.erase(part);
         }

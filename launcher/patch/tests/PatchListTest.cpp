@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "patch/PatchList.h"
 #include "patch/PatchPaths.h"
+#include "platform/FileSystem.h"
 #include "support/TemporaryDirectory.h"
 
 using namespace Vorn;
@@ -93,6 +95,34 @@ TEST(PatchList, RejectsTheWholeListForAnyBadLine)
     EXPECT_EQ(Parse(good + "a.pat\t" + std::string(35, 'h') + "\t1\tp\n").result, kParsed) << "35 bytes fit";
 }
 
+TEST(PatchList, AcceptsANameExactlyWhenItsFilesStayInside)
+{
+    // Plain names are judged and cut without building their paths; the
+    // outcome must be the path rules' on every kind of part.
+    const char* names[] = {
+        "a.pat",     "a",          "a/b.pat",    "a//b.pat",  "/a.pat",    "a/",          "./a.pat",
+        "a/./b.pat", "a/../b.pat", "..",         "...pat",    "x/...pat",  "..pat",       "x/..pat",
+        "a..pat",    "..a.pat",    "a:b.pat",    "c:/a.pat",  "a\\b.pat", "a\\..\\b.pat", "\\a.pat",
+        "a\\.pat",  ".pat",       "x/.pat",     "a.pat/b",   "x.pat.pat", "a?b/c?.pat",  "?/a.pat",
+    };
+    for (const char* name : names) {
+        std::string listed = name;
+        std::replace(listed.begin(), listed.end(), '?', ' ');
+        // The files by the path rules themselves.
+        std::string temporary, installed;
+        if (const auto safe = platform::SafeRelativePath(listed)) {
+            const bool suffix = safe->size() >= 4 && safe->substr(safe->size() - 4) == ".pat";
+            temporary = suffix ? *safe : *safe + ".pat";
+            installed = suffix ? platform::SafeRelativePath(safe->substr(0, safe->size() - 4)).value_or("") : *safe;
+        }
+        EXPECT_EQ(TemporaryName(listed), temporary) << name;
+        EXPECT_EQ(InstalledName(listed), installed) << name;
+        EXPECT_EQ(IsSafeEntryName(listed), !installed.empty()) << name;
+        EXPECT_EQ(Parse(std::string(name) + "\tabc\t1\tp\n").result, installed.empty() ? kListInvalid : kParsed)
+            << name;
+    }
+}
+
 TEST(PatchList, EntriesThatWouldShareAFileRejectTheList)
 {
     const struct {
@@ -112,6 +142,10 @@ TEST(PatchList, EntriesThatWouldShareAFileRejectTheList)
         {"a file as a folder met after its files", "a/b/c.pat\tabc\t1\tp\na/e.pat\tabc\t1\tp\na/b.pat\tabc\t1\tp\n",
          kListInvalid},
         {"files sharing folders", "a/b/c.pat\tabc\t1\tp\na/b/d.pat\tabc\t1\tp\na/e.pat\tabc\t1\tp\n", kParsed},
+        {"a backslash separates folders too", "a\\b.pat\tabc\t1\tp\na/b.pat\tabc\t1\tp\n", kListInvalid},
+        {"a file as a backslash name's folder", "a/b/c.pat\tabc\t1\tp\na\\b.pat\tabc\t1\tp\n", kListInvalid},
+        {"a name without .pat as a folder", "a/b.pat\tabc\t1\tp\na\tabc\t1\tp\n", kListInvalid},
+        {"its download as a folder", "a.pat/b.pat\tabc\t1\tp\na\tabc\t1\tp\n", kListInvalid},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Parse(c.lines).result, c.result) << c.why;

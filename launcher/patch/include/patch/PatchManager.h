@@ -206,7 +206,6 @@ private:
     PatchCache cache_;
     std::vector<std::unique_ptr<PatchWorker>> workers_;
     PatchWorker::Mode workerMode_ = PatchWorker::kCheck;
-    bool cacheLoaded_ = false;  // in this run
     ControllerState controllerState_ = kListTransfer;
 
     // Guarded by lock_: hand-out index, stop flag, paused flag, limit.

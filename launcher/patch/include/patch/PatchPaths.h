@@ -15,7 +15,10 @@ inline constexpr std::string_view kTransferSuffix = ".pat";
 
 // Whether a list name, and the installed name made from it, stay inside the
 // installation directory.
-bool IsSafeEntryName(const std::string& name);
+bool IsSafeEntryName(std::string_view name);
+// Whether the names below only add or strip the suffix of this list name,
+// its separators already being this system's.
+bool IsPlainName(std::string_view listName);
 
 // The names beneath the base directory, with this system's separators: where
 // the downloaded bytes go, and the installed file (without the suffix). Files
