@@ -332,3 +332,52 @@ TEST(PartialRecordText, ReadsWhatItWritesAndRefusesTheRest)
     EXPECT_EQ(PartialRecord::FileOf("a/b.pat.zarn-partial"), "a/b.pat");
     EXPECT_EQ(PartialRecord::FileOf("b.zarn-partial.txt"), std::nullopt);
 }
+
+TEST_F(WriteFile, AKilledDownloadResumesFromItsLastRecord)
+{
+    constexpr uint64_t kMiB = 1024 * 1024;
+    const std::string large = testsupport::RandomBytes(24 * kMiB + 7, 10);
+    const std::string digest = Mirev::Crypt::MD5::Text(large.data(), large.size());
+    root.WriteFile("files/large.dat", large);
+    NginxServer nginx(root.Path());
+    auto make = [&] {
+        auto writer = std::make_unique<HttpWriteFile>(Session(HttpSession::kAsynchronous),
+                                                      nginx.Url("files/large.dat"), target / "large.dat");
+        writer->EnableMD5();
+        writer->SetResumable(large.size(), digest);
+        return writer;
+    };
+    const std::string names[] = {PartialRecord::PartialName("large.dat"), PartialRecord::RecordName("large.dat")};
+    testsupport::TemporaryDirectory killed;
+    std::promise<void> taken;
+    std::once_flag once;
+    auto first = make();
+    first->SetCallback([&](WriteInfo info) {
+        // The transfer waits for this callback, so the disk holds what a
+        // process killed right now would leave.
+        if (info.type == WriteInfo::kBufferWritten && static_cast<uint64_t>(info.total) >= 18 * kMiB)
+            std::call_once(once, [&] {
+                std::error_code missing;  // checked below
+                for (const std::string& name : names)
+                    std::filesystem::copy_file(target / name, killed / name, missing);
+                taken.set_value();
+            });
+        return 0;
+    });
+    ASSERT_TRUE(first->Start());
+    ASSERT_EQ(taken.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    first.reset();
+    for (const std::string& name : names) {
+        std::filesystem::remove(target / name);
+        std::error_code missing;
+        std::filesystem::copy_file(killed / name, target / name, missing);
+    }
+    const auto record = PartialRecord::Load(target.Path(), "large.dat");
+    ASSERT_TRUE(record.has_value()) << "a record is written while the download runs";
+    EXPECT_GE(record->bytes, 16 * kMiB);
+
+    auto second = make();
+    ASSERT_EQ(RunAsync(*second).last.type, WriteInfo::kCompleted);
+    EXPECT_EQ(second->ResumedFrom(), record->bytes);
+    EXPECT_TRUE(ReadWholeFile(target / "large.dat") == large);
+}
