@@ -166,6 +166,9 @@ int RunListDownload(const std::string& listUrl, const std::string& listPath, con
         ListDownloadManager manager(listUrl, listPath, fileBaseUrl, "", directory, state.Callback());
         RequireSignedList(manager);
         if (!manager.Start()) {
+            // No event comes, so there is no final kind to report.
+            progress.Stop(state.Snapshot(manager), ProgressReporter::Clock::now(),
+                          {{"status", ProgressMeter::JsonString("not-started")}, {"final_kind", "null"}});
             std::fflush(stdout);
             std::fprintf(stderr, "zarntool list-download: cannot start: %s cannot be written or %s is not a URL\n",
                          listPath.c_str(), listUrl.c_str());

@@ -309,6 +309,10 @@ TEST_F(ProgressOutput, FetchAndListDownloadJsonLinesEndWithTheOutcome)
          {{"final_kind", 8}, {"entries", files}, {"fetched", files}}, {}},
         {ListDownload({"--json"}, "missing.txt"), 10, 1, "list-http-status", "list", 0, 0, 0, 0, {},
          {{"final_kind", 10}, {"fetched", 0}}, {}},
+        // Nowhere to put the list: no event at all, and still a final object.
+        {{ZARNTOOL_PATH, "list-download", "--json", nginx.Url("list.txt"), "/proc/none/list.txt", nginx.BaseUrl(),
+          install / "files"},
+         1, 1, "not-started", "list", 0, 0, 0, 0, {}, {}, {"final_kind"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Shown(c.command));
