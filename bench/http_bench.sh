@@ -28,7 +28,7 @@ if [ ! -f "$build_dir/build.ninja" ]; then
 fi
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build_dir/CMakeCache.txt")
 [ "$build_type" = Release ] || echo "http_bench: warning: $build_dir is a $build_type build, not Release" >&2
-if ! ninja -C "$build_dir" -t targets all | grep -q '^bench_http_fixture:'; then
+if ! ninja -C "$build_dir" -t targets all | grep '^bench_http_fixture:' >/dev/null; then
     echo "http_bench: $build_dir has no bench_http_fixture; configure it with -DZARN_BUILD_TESTS=ON" >&2
     exit 1
 fi
