@@ -29,11 +29,6 @@ bool IsToken(std::string_view text)
     });
 }
 
-bool EndsWithSuffix(std::string_view name)
-{
-    return name.size() >= kTransferSuffix.size() && name.substr(name.size() - kTransferSuffix.size()) == kTransferSuffix;
-}
-
 // Reads one line into `entry`, which is fresh; false when the line is not
 // a list line.
 bool ReadLine(std::string_view line, PatchEntry& entry)
@@ -142,7 +137,7 @@ bool FilesAreDistinct(const PatchEntry* begin, const PatchEntry* end)
         if (!IsPlainName(name)) {
             temporary = made.emplace_back(TemporaryName(*entry));
             installed = made.emplace_back(InstalledName(*entry));
-        } else if (EndsWithSuffix(name)) {
+        } else if (HasTransferSuffix(name)) {
             temporary = name;
             installed = name.substr(0, name.size() - kTransferSuffix.size());
         } else {

@@ -15,11 +15,6 @@ bool IsPathCharacter(unsigned char c)
     return std::isalnum(c) || std::strchr("-._~/!$&'()*+,;=:@", c) != nullptr;
 }
 
-bool HasTransferSuffix(std::string_view name)
-{
-    return name.size() >= kTransferSuffix.size() && name.substr(name.size() - kTransferSuffix.size()) == kTransferSuffix;
-}
-
 // platform::SafeRelativePath's rule for a plain name, judged without building
 // the path: no ':' and no control character, and no empty, "." or ".." part.
 bool IsSafePlainPath(std::string_view name)
@@ -46,6 +41,11 @@ std::string_view WithoutSuffix(std::string_view name)
 }
 
 }  // namespace
+
+bool HasTransferSuffix(std::string_view name)
+{
+    return name.size() >= kTransferSuffix.size() && name.substr(name.size() - kTransferSuffix.size()) == kTransferSuffix;
+}
 
 bool IsPlainName(std::string_view listName)
 {

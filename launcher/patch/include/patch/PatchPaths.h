@@ -12,6 +12,7 @@ namespace Vorn {
 // to the name with the suffix added, so nothing unverified ever sits under an
 // installed name.
 inline constexpr std::string_view kTransferSuffix = ".pat";
+bool HasTransferSuffix(std::string_view name);
 
 // Whether a list name, and the installed name made from it, stay inside the
 // installation directory.
