@@ -184,7 +184,8 @@ ResumeRecord PatchHttpDownloadParallel::Progress(uint64_t& bytes) const
 
 std::optional<std::chrono::steady_clock::time_point> PatchHttpDownloadParallel::SaveDue() const
 {
-    if (!resume_ || !writer_)
+    // Without a validator nothing can be recorded until an answer brings one.
+    if (!resume_ || !writer_ || (record_.Validator().empty() && etag_.empty() && lastModified_.empty()))
         return std::nullopt;
     uint64_t bytes = 0;
     Progress(bytes);

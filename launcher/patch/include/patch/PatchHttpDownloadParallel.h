@@ -74,7 +74,7 @@ private:
     // The progress record as the file stands, and its covered bytes.
     ResumeRecord Progress(uint64_t& bytes) const;
     // When SaveProgress would record what arrived since the last save;
-    // nothing when there is nothing to record.
+    // nothing when there is nothing to record. Under lock_.
     std::optional<std::chrono::steady_clock::time_point> SaveDue() const;
 
     PatchEntry entry_;
