@@ -67,6 +67,7 @@ void PatchManager::Start(const std::string& masterUrl, const std::string& baseDi
         std::lock_guard guard(bytesDoneLock_);
         bytesDone_ = 0;
         resumed_.clear();
+        keptBytes_ = 0;
     }
     {
         std::lock_guard guard(errorLock_);
@@ -203,6 +204,12 @@ int64_t PatchManager::BytesDone() const
 {
     std::lock_guard guard(bytesDoneLock_);
     return bytesDone_;
+}
+
+int64_t PatchManager::KeptBytes() const
+{
+    std::lock_guard guard(bytesDoneLock_);
+    return keptBytes_;
 }
 
 uint64_t PatchManager::CurrentFilesProgress() const
@@ -539,6 +546,7 @@ void PatchManager::NoteResumed(const PatchEntry& entry, int64_t bytes)
     // discarded part, from less); a part never counts beyond its file.
     bytes = std::min<int64_t>(std::max<int64_t>(bytes, part), entry.size);
     bytesDone_ += bytes - part;
+    keptBytes_ += bytes - part;
     part = bytes;
 }
 

@@ -144,6 +144,8 @@ TEST(ResumeEngine, ARunGoesOnFromThePartACancelledRunLeft)
     ASSERT_EQ(second.GetStatus(), PatchManager::kSucceeded) << second.GetResultCode();
     EXPECT_TRUE(tree.Differences(install.Path()).empty());
     EXPECT_EQ(second.BytesDone(), second.TotalBytes());
+    // What the first run left is counted as kept, not as fetched by this one.
+    EXPECT_EQ(second.KeptBytes(), static_cast<int64_t>(part));
 
     uint64_t sent = 0;
     const auto log = nginx.AccessLog();

@@ -120,6 +120,9 @@ public:
     int32_t Downloaded() const { return downloaded_.load(); }
     int64_t TotalBytes() const { return totals_.TotalBytes(); }
     int64_t BytesDone() const;
+    // The part of BytesDone found on disk from an earlier run or attempt
+    // rather than fetched now.
+    int64_t KeptBytes() const;
     int32_t PhaseCount() const { return phaseCount_.load(); }
     // After a success: the system error that kept the verified-entry cache
     // from being written (a full disk, say), else 0.
@@ -229,6 +232,7 @@ private:
     mutable std::mutex bytesDoneLock_;
     int64_t bytesDone_ = 0;  // with the resumed parts
     std::map<std::string, int64_t> resumed_;  // by entry name, until it is done
+    int64_t keptBytes_ = 0;
 
     std::atomic<int32_t> status_{kSucceeded};
     std::atomic<int32_t> phase_{kCheckPhase};

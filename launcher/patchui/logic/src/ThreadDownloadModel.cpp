@@ -61,6 +61,7 @@ ThreadDownloadModel::TickResult ThreadDownloadModel::Tick(bool loginDialogOpen)
     const int32_t good = engine.GoodAtCheck();
     const int64_t totalBytes = engine.TotalBytes();
     const int64_t bytesDone = engine.BytesDone();
+    const int64_t keptBytes = engine.KeptBytes();
 
     // The check counts what it looked at; the download only what it fetched.
     int32_t shown = engine.Done();
@@ -79,10 +80,16 @@ ThreadDownloadModel::TickResult ThreadDownloadModel::Tick(bool loginDialogOpen)
         if (shown > 0) {
             estimator_.Start(totalBytes);
             sampledBytes_ = bytesDone;
+            sampledKept_ = keptBytes;
         }
     } else {
-        estimator_.AddDone(bytesDone - sampledBytes_);
+        // A resumed part is done without being fetched: it shortens the time
+        // left but says nothing about the rate.
+        const int64_t kept = keptBytes - sampledKept_;
+        estimator_.AddKept(kept);
+        estimator_.AddDone(bytesDone - sampledBytes_ - kept);
         sampledBytes_ = bytesDone;
+        sampledKept_ = keptBytes;
         remainingText_ = estimator_.Text().value_or("");
     }
 

@@ -64,6 +64,7 @@ private:
     std::unique_ptr<Vorn::PatchManager> engine_;
     RemainingTimeEstimator estimator_;
     int64_t sampledBytes_ = 0;
+    int64_t sampledKept_ = 0;
     bool cancelled_ = false;
     bool failed_ = false;
     std::string countText_;
