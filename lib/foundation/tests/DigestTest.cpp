@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "foundation/Crypt/BackgroundMD5.h"
 #include "foundation/Crypt/Crc32.h"
 #include "foundation/Crypt/DigestText.h"
 #include "foundation/Crypt/MD5.h"
 #include "foundation/Stream/BinaryFileReader.h"
 #include "support/TemporaryDirectory.h"
 
+using Mirev::Crypt::BackgroundMD5;
 using Mirev::Crypt::Crc32;
 using Mirev::Crypt::MD5;
 
@@ -103,6 +106,46 @@ TEST(Digests, PiecesOfAnySizeGiveTheSameDigest)
         EXPECT_EQ(MD5::DigestText(md5.Final()), whole) << "seed " << seed;
         EXPECT_EQ(crc.Value(), wholeCrc) << "seed " << seed;
     }
+}
+
+// The caller reuses one buffer for every chunk, as a download does, so a
+// chunk hashed in the background must not be read from the caller's memory.
+TEST(BackgroundMD5, ChunksOfEverySizeGiveTheDigestOfTheWhole)
+{
+    const std::string data = testsupport::RandomBytes((5 << 20) + 101, 12);
+    const std::size_t big = BackgroundMD5::kBackgroundBytes;
+    const std::vector<std::vector<std::size_t>> cases{
+        {big, big, big - 1, 7, big + 1, 2 << 20},  // background, then small, then background again
+        {100, 64, 3},                              // all at once
+        {2 << 20, 2 << 20, 2 << 20},               // large only, the last one short
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        BackgroundMD5 md5;
+        std::vector<char> buffer;
+        std::size_t at = 0;
+        for (std::size_t n : cases[i]) {
+            n = std::min(n, data.size() - at);
+            buffer.assign(data.begin() + static_cast<std::ptrdiff_t>(at),
+                          data.begin() + static_cast<std::ptrdiff_t>(at + n));
+            md5.Update(buffer.data(), n);
+            std::fill(buffer.begin(), buffer.end(), '\0');
+            at += n;
+        }
+        EXPECT_EQ(MD5::DigestText(md5.Final()), Md5Of(data.substr(0, at))) << "case " << i;
+    }
+}
+
+TEST(BackgroundMD5, InitDropsAChunkStillBeingHashed)
+{
+    const std::string data = testsupport::RandomBytes(4 << 20, 13);
+    BackgroundMD5 md5;
+    md5.Update(data.data(), data.size());
+    md5.Init();
+    md5.Update("abc", 3);
+    EXPECT_EQ(MD5::DigestText(md5.Final()), "900150983CD24FB0D6963F7D28E17F72");
+    // Destroyed with a chunk in progress: waits for it instead of crashing.
+    BackgroundMD5 left;
+    left.Update(data.data(), data.size());
 }
 
 TEST(MD5, InitRestartsAfterFinal)

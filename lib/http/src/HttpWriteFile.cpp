@@ -191,7 +191,7 @@ void HttpWriteFile::SetCallback(Callback callback)
 void HttpWriteFile::EnableMD5()
 {
     if (!md5_)
-        md5_ = std::make_unique<Crypt::MD5>();
+        md5_ = std::make_unique<Crypt::BackgroundMD5>();
 }
 
 std::optional<std::string> HttpWriteFile::GetMD5Text() const

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/Algorithm/Function.h"
-#include "foundation/Crypt/MD5.h"
+#include "foundation/Crypt/BackgroundMD5.h"
 #include "foundation/SmartPointer/SharedObject.h"
 #include "http/AccessInfo.h"
 #include "http/HttpAccess.h"
@@ -153,7 +153,7 @@ private:
     Callback callback_;
     platform::http::Timeouts timeouts_;
     std::optional<uint64_t> bodyLimit_;
-    std::unique_ptr<Crypt::MD5> md5_;
+    std::unique_ptr<Crypt::BackgroundMD5> md5_;
     std::string md5Text_;
     char tag_[56] = {};
     int64_t userValue_ = 0;
