@@ -1,8 +1,11 @@
 #include "platform/Memory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 namespace platform {
@@ -26,6 +29,17 @@ void AlignedRelease(void* block)
 std::size_t AlignedBlockSize(const void* block)
 {
     return block ? malloc_usable_size(const_cast<void*>(block)) : 0;
+}
+
+void PreferLargePages(void* block, std::size_t size)
+{
+    // Only whole pages inside the block; the system rounds to its large
+    // pages itself.
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace platform

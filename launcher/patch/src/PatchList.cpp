@@ -13,11 +13,11 @@
 #include "foundation/Stream/FileContents.h"
 #include "patch/PatchPaths.h"
 #include "platform/FileSystem.h"
+#include "platform/Memory.h"
 
 namespace Vorn {
 namespace {
 
-constexpr size_t kReservedEntries = 125535;
 // Totals are published in steps of this many lines: often enough for a
 // progress line, rarely enough to cost nothing.
 constexpr int kPublishEvery = 4096;
@@ -179,9 +179,13 @@ bool FilesAreDistinct(const PatchEntry* begin, const PatchEntry* end)
 int ParsePatchList(std::string_view text, std::vector<PatchEntry>& entries, bool& md5Mode, PatchListTotals& totals,
                    const std::atomic<bool>& cancel)
 {
-    // Room for the usual list at once; a line takes at least 8 bytes, so a
-    // short text needs less.
-    entries.reserve(std::max(entries.capacity(), std::min(kReservedEntries, text.size() / 8 + 1)));
+    // Room for every line at once, and no more: the table is the run's
+    // largest block. A valid line takes at least 8 bytes, which bounds what
+    // a text of empty lines can ask for.
+    const size_t lineCount = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    entries.reserve(entries.size() + std::min(lineCount, text.size() / 8 + 1));
+    platform::PreferLargePages(entries.data() + entries.size(),
+                               (entries.capacity() - entries.size()) * sizeof(PatchEntry));
     const size_t start = entries.size();
     int32_t lines = 0, gLines = 0;
     int64_t bytes = 0;
