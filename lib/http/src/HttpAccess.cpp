@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "platform/Error.h"
@@ -17,6 +19,36 @@ using SmartPointer::SharedPtr;
 namespace {
 constexpr const char* kFormContentType = "Content-Type: application/x-www-form-urlencoded";
 }
+
+// How many asynchronous requests the transport still holds.
+class HttpAccess::OpenRequests {
+public:
+    void Opened()
+    {
+        std::lock_guard guard(lock_);
+        ++count_;
+    }
+
+    void Closed()
+    {
+        {
+            std::lock_guard guard(lock_);
+            --count_;
+        }
+        changed_.notify_all();
+    }
+
+    bool WaitUntilNone(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(lock_);
+        return changed_.wait_for(lock, limit, [this] { return count_ == 0; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
 
 // The state of one running request. It keeps its HttpAccess alive until the
 // transport reports the request closed, because notifications may still come.
@@ -148,10 +180,15 @@ private:
     // its HttpAccess, so both may go once the final record is delivered.
     void OnClosing()
     {
-        SharedPtr<sRequsetContext> self(std::move(self_));
-        SharedPtr<HttpAccess> access(std::move(keepAlive_));
-        if (finished_ && !aborted_)
-            access->Deliver(final_);
+        const std::shared_ptr<OpenRequests> open = open_;
+        {
+            SharedPtr<sRequsetContext> self(std::move(self_));
+            SharedPtr<HttpAccess> access(std::move(keepAlive_));
+            if (finished_ && !aborted_)
+                access->Deliver(final_);
+        }
+        // Only after letting go, so that a waiting owner's release is the last.
+        open->Closed();
     }
 
     friend class HttpAccess;
@@ -159,6 +196,7 @@ private:
     // Held from the start of an asynchronous request until it has closed.
     SharedPtr<sRequsetContext> self_;
     SharedPtr<HttpAccess> keepAlive_;
+    std::shared_ptr<OpenRequests> open_;
     std::unique_ptr<platform::http::Request> request_;
     std::string url_;
     std::vector<unsigned char> buffer_;
@@ -172,7 +210,7 @@ private:
 };
 
 HttpAccess::HttpAccess(SharedPtr<HttpSession> session, const std::string& url, uint32_t bufferSize)
-    : session_(std::move(session)), bufferSize_(bufferSize)
+    : session_(std::move(session)), bufferSize_(bufferSize), open_(std::make_shared<OpenRequests>())
 {
     SetUrl(url);
 }
@@ -200,6 +238,11 @@ void HttpAccess::Abort()
         context_->aborted_ = true;
         context_->Request().Close();
     }
+}
+
+bool HttpAccess::WaitUntilClosed(std::chrono::milliseconds limit)
+{
+    return open_->WaitUntilNone(limit);
 }
 
 void HttpAccess::SetHeaders(const std::string& headers)
@@ -276,6 +319,8 @@ bool HttpAccess::Start(bool post)
     if (async) {
         context_->self_ = context_;
         context_->keepAlive_ = SharedPtr<HttpAccess>(this);
+        context_->open_ = open_;
+        open_->Opened();
         sRequsetContext* context = context_.Get();
         transport.SetCallback([context](const Notification& n) { context->OnNotification(n); });
     }

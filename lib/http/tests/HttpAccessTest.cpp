@@ -11,6 +11,7 @@
 #include "platform/HttpErrors.h"
 #include "support/FaultServer.h"
 #include "support/FreePort.h"
+#include "support/Eventually.h"
 #include "support/NginxServer.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
@@ -189,6 +190,32 @@ TEST_F(Access, EmptyCallbackStopsEveryLaterNotification)
     detached = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_EQ(afterDetach.load(), 0);
+}
+
+// A program that aborts a download and exits at once must not leave the
+// request half torn down on the transport's threads (the sanitizer reports
+// it as a leak): once the wait returns, the owner's release is the last one.
+TEST_F(Access, AnAbortedRequestIsLetGoBeforeTheWaitReturns)
+{
+    root.WriteFile("big.bin", testsupport::RandomBytes(4 << 20, 4));
+    NginxServer nginx(root.Path(), {nullptr, "limit_rate 1m;"});
+    for (int round = 0; round < 20; ++round) {
+        SharedPtr<HttpSession> session(new HttpSession(HttpSession::kAsynchronous, true));
+        SharedPtr<HttpAccess> access(new HttpAccess(session, nginx.Url("big.bin"), 65536));
+        std::atomic<int> reads{0};
+        access->SetCallback([&](AccessInfo) {
+            ++reads;
+            return 0;
+        });
+        ASSERT_TRUE(access->Get());
+        ASSERT_TRUE(testsupport::Eventually([&] { return reads > 0; }));
+        access->SetCallback({});
+        access->Abort();
+        EXPECT_TRUE(access->WaitUntilClosed(std::chrono::seconds(10)));
+        access.Reset();
+        // Nothing but this test holds the session any more.
+        EXPECT_EQ(session->ReferenceCount(), 1) << "round " << round;
+    }
 }
 
 TEST_F(Access, SynchronousSessionAnswersBeforeReturning)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,6 +49,12 @@ public:
 
     // Stops the running request; no final record follows.
     void Abort();
+    // Waits at most `limit` until the transport has let go of every request
+    // this object started (it does so a moment after one ends or is
+    // aborted); true when it has. An owner that lets the object go before
+    // the program exits calls it, so nothing is left half torn down. Never
+    // from this object's callback.
+    bool WaitUntilClosed(std::chrono::milliseconds limit);
 
     bool Get();
     // Sends at most the first 1024 bytes of `text`.
@@ -68,6 +75,7 @@ public:
 private:
     class sRequsetContext;
     friend class sRequsetContext;
+    class OpenRequests;
 
     bool Start(bool post);
     bool RecordFailure(int error);
@@ -89,6 +97,8 @@ private:
 
     AccessInfo record_;
     SmartPointer::SharedPtr<sRequsetContext> context_;
+    // Shared with the requests, which may outlive this object.
+    std::shared_ptr<OpenRequests> open_;
 };
 
 }  // namespace Mirev::Http
