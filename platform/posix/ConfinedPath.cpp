@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "BeneathResolver.h"
@@ -236,28 +237,47 @@ std::optional<uint64_t> ConfinedFileSizes::RegularFileSize(const std::string& re
     // A list's files sit in a few hundred folders; more than this many open
     // at once would only crowd the descriptor table.
     constexpr size_t kMostFolders = 512;
-    std::vector<std::string> parts;
-    if (!SplitRelative(relative, parts))
+    // Split as SplitRelative does, into reused buffers: this runs once per
+    // file of a quick check.
+    if (!relative.empty() && relative.front() == '/') {
+        detail::SetLastError(EXDEV);
         return std::nullopt;
-    if (parts.empty()) {
+    }
+    folder_.clear();
+    std::string_view leaf;
+    for (size_t start = 0; start <= relative.size();) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos)
+            end = relative.size();
+        const std::string_view part(relative.data() + start, end - start);
+        if (part == "..") {
+            detail::SetLastError(EXDEV);
+            return std::nullopt;
+        }
+        if (!part.empty() && part != ".") {
+            if (!leaf.empty())
+                folder_.append(folder_.empty() ? "" : "/").append(leaf);
+            leaf = part;
+        }
+        start = end + 1;
+    }
+    if (leaf.empty()) {
         detail::SetLastError(EISDIR);
         return std::nullopt;
     }
-    std::string folder;
-    for (size_t i = 0; i + 1 < parts.size(); ++i)
-        folder += (folder.empty() ? "" : "/") + parts[i];
-    auto found = folders_.find(folder);
+    leaf_.assign(leaf);
+    auto found = folders_.find(folder_);
     if (found == folders_.end()) {
         if (folders_.size() >= kMostFolders)
             CloseFolders();
-        found = folders_.emplace(folder, OpenBeneathFd(root_, folder, O_RDONLY | O_DIRECTORY, 0)).first;
+        found = folders_.emplace(folder_, OpenBeneathFd(root_, folder_, O_RDONLY | O_DIRECTORY, 0)).first;
     }
     if (found->second < 0)
         return std::nullopt;
     // The last part is one name in an opened folder, so nothing on the way
     // can be a link; the name itself is not followed.
     struct stat info {};
-    if (::fstatat(found->second, parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(found->second, leaf_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         detail::SetLastError(errno);
         return std::nullopt;
     }

@@ -136,6 +136,8 @@ TEST_P(ConfinedPath, SizesOfManyFilesComeFromBeneathTheRootOnly)
         {"data/inside.txt", 6},
         {"data/more/deep.bin", 1234},
         {"./data//inside.txt", 6},  // the same folder, written another way
+        {"data/./more//deep.bin/", 1234},
+        {"", std::nullopt},
         {"data/missing.txt", std::nullopt},
         {"data/folder", std::nullopt},
         {"nowhere/inside.txt", std::nullopt},

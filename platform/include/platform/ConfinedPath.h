@@ -54,6 +54,7 @@ private:
 
     std::string root_;
     std::unordered_map<std::string, int> folders_;  // folder beneath the root -> descriptor, -1 when unusable
+    std::string folder_, leaf_;                      // the last path asked for, split
 };
 
 // Bytes an unprivileged user may still write to the file system that holds
