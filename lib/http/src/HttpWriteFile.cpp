@@ -252,8 +252,7 @@ bool HttpWriteFile::PreparePartial()
     kept_ = *resumeFor_;
     const auto record = PartialRecord::Load(root_, relative_);
     const auto onDisk = file_.Size();
-    if (record && record->SameFile(kept_.size, kept_.digest) && record->bytes < record->size && onDisk &&
-        *onDisk >= record->bytes && ReadBack(record->bytes)) {
+    if (record && onDisk && record->Continues(kept_.size, kept_.digest, *onDisk) && ReadBack(record->bytes)) {
         kept_ = *record;
         offset_ = written_ = record->bytes;
     } else if (md5_) {

@@ -162,7 +162,8 @@ std::vector<std::string> ListDownloadManager::RejectedEntries() const
     return listReport_.rejected;
 }
 
-void ListDownloadManager::Notify(int32_t type, const std::string& name, int64_t size, int64_t total, int64_t value)
+void ListDownloadManager::Notify(int32_t type, const std::string& name, int64_t size, int64_t total, int64_t value,
+                                 int64_t kept)
 {
     ScopedLock guard(callbackLock_);
     if (closing_)
@@ -174,12 +175,17 @@ void ListDownloadManager::Notify(int32_t type, const std::string& name, int64_t 
     info.size = size;
     info.total = total;
     info.value = value;
+    info.kept = kept;
     callback_(info);
 }
 
 void ListDownloadManager::NotifyFrom(int32_t type, const WriteInfo& info)
 {
-    Notify(type, info.path ? info.path : "", info.size, info.total, info.value);
+    // Only events about the file's bytes count a resumed part among them.
+    const bool bytes = type == ManagerInfo::kFileData || type == ManagerInfo::kFileBufferWritten ||
+                       type == ManagerInfo::kFileDone;
+    const int64_t kept = bytes && info.source ? static_cast<int64_t>(info.source->ResumedFrom()) : 0;
+    Notify(type, info.path ? info.path : "", info.size, info.total, info.value, kept);
 }
 
 std::unique_ptr<HttpWriteFile> ListDownloadManager::MakeWriter(const SharedPtr<HttpSession>& session)
@@ -284,7 +290,7 @@ bool ListDownloadManager::CheckAndDownload(bool readOwnList)
         Notify(ManagerInfo::kCancelled, localListPath_);
         return false;
     }
-    if (!EnoughSpace(totalBytes))
+    if (!EnoughSpace(MissingBytes()))
         return false;
     Notify(ManagerInfo::kDownloading, localListPath_);
     if (queue_.empty()) {
@@ -320,6 +326,19 @@ void ListDownloadManager::RemoveLeftovers() const
                 platform::RemoveBeneath(downloadDirectory_, relative);
         }
     }
+}
+
+// What the queued files still need on the disk: a kept part is there already.
+int64_t ListDownloadManager::MissingBytes() const
+{
+    int64_t bytes = 0;
+    for (const DownloadEntry& entry : queue_) {
+        uint64_t missing = entry.size;
+        if (entry.size > kResumeAbove)
+            missing -= PartialRecord::KeptBytes(downloadDirectory_, entry.relativePath, entry.size, entry.md5);
+        bytes += static_cast<int64_t>(missing);
+    }
+    return bytes;
 }
 
 // Filling the disk would break more than this download; better to say so
@@ -398,7 +417,7 @@ void ListDownloadManager::ProcessQueue()
 
         if (!localSource_.empty() && CopyFromLocalSource(current_)) {
             const auto size = static_cast<int64_t>(current_.size);
-            Notify(cancel_ ? ManagerInfo::kCancelled : ManagerInfo::kFileDone, target, size, size, size);
+            Notify(cancel_ ? ManagerInfo::kCancelled : ManagerInfo::kFileDone, target, size, size, size, size);
             if (cancel_)
                 return;
             continue;

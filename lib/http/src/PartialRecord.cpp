@@ -86,6 +86,17 @@ std::optional<PartialRecord> PartialRecord::Load(const std::string& root, const 
     return Parse(text);
 }
 
+uint64_t PartialRecord::KeptBytes(const std::string& root, const std::string& relative, uint64_t fileSize,
+                                  const std::string& fileDigest)
+{
+    const auto record = Load(root, relative);
+    if (!record)
+        return 0;
+    const platform::File part = platform::OpenBeneath(root, PartialName(relative), platform::File::Mode::ReadExisting);
+    const auto onDisk = part.IsOpen() ? part.Size() : std::nullopt;
+    return onDisk && record->Continues(fileSize, fileDigest, *onDisk) ? record->bytes : 0;
+}
+
 void PartialRecord::Remove(const std::string& root, const std::string& relative)
 {
     platform::RemoveBeneath(root, RecordName(relative));

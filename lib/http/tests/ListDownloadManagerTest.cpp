@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -95,12 +96,18 @@ TEST_F(PatchManager, SecondDirectoryAndLocalSourceSaveDownloads)
     source.WriteFile("data/fresh", fresh);     // the ".pat" name without its ending
     downloads.WriteFile("stale.pat", stale);  // already downloaded earlier
     EventLog run;
+    std::atomic<int64_t> copyKept{-1};
+    run.onEvent = [&copyKept](const ManagerInfo& info) {
+        if (info.type == ManagerInfo::kFileDone)
+            copyKept = info.kept;
+    };
     ListDownloadManager manager(nginx.Url("list.txt"), downloads / "list.txt", nginx.Url("files/"), downloads.Path(),
                                 installed.Path(), run.Callback());
     manager.SetLocalSource(source.Path());
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(run.Wait(), ManagerInfo::kAllDone);
     EXPECT_EQ(run.Count(ManagerInfo::kFileDone), 1) << "the copy counts as done";
+    EXPECT_EQ(copyKept, static_cast<int64_t>(fresh.size())) << "none of it came from the server";
     EXPECT_TRUE(ReadWholeFile(downloads / "data/fresh.pat") == fresh);
     EXPECT_EQ(nginx.RequestCount("/files/data/fresh.pat"), 0u);
     EXPECT_EQ(nginx.RequestCount("/files/stale.pat"), 0u);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "http/ListDownloadManager.h"
@@ -18,6 +21,7 @@
 using namespace Mirev::Http;
 using managertest::EventLog;
 using managertest::Line;
+using managertest::Md5;
 using testsupport::FaultServer;
 using testsupport::NginxServer;
 using testsupport::ReadWholeFile;
@@ -69,9 +73,16 @@ protected:
         return record ? record->bytes : 0;
     }
 
-    int FinishRun(const std::string& base)
+    // `kept` gets what the events of big.pat's bytes say came from the disk.
+    int FinishRun(const std::string& base, std::set<int64_t>* kept = nullptr)
     {
         EventLog run;
+        run.onEvent = [kept](const ManagerInfo& info) {
+            const bool bytes = info.type == ManagerInfo::kFileData || info.type == ManagerInfo::kFileBufferWritten ||
+                               info.type == ManagerInfo::kFileDone;
+            if (kept && bytes && std::string(info.name).ends_with("big.pat"))
+                kept->insert(info.kept);
+        };
         auto manager = Manager(base, run);
         EXPECT_TRUE(manager->Start());
         return run.Wait();
@@ -113,8 +124,13 @@ TEST_F(ResumedListDownload, ASecondRunFetchesOnlyWhatTheFirstDidNotKeep)
         whole.SetRoute("/list.txt", {200, Line("small.pat", small) + Line("big.pat", big)});
         whole.SetRoute("/files/small.pat", {200, small});
 
-        ASSERT_EQ(FinishRun(c.ignoresRanges ? whole.BaseUrl() : nginx.BaseUrl()), ManagerInfo::kAllDone);
+        std::set<int64_t> reportedKept;
+        ASSERT_EQ(FinishRun(c.ignoresRanges ? whole.BaseUrl() : nginx.BaseUrl(), &reportedKept),
+                  ManagerInfo::kAllDone);
         EXPECT_TRUE(ReadWholeFile(downloads / "big.pat") == expected);
+        // The window takes the kept part out of what is left, not as fetched.
+        const bool resumed = !c.changed && !c.ignoresRanges;
+        EXPECT_EQ(reportedKept, std::set<int64_t>{resumed ? static_cast<int64_t>(kept) : 0});
         EXPECT_FALSE(std::filesystem::exists(downloads / PartialRecord::PartialName("big.pat")));
         EXPECT_FALSE(std::filesystem::exists(downloads / PartialRecord::RecordName("big.pat")));
 
@@ -172,4 +188,43 @@ TEST_F(ResumedListDownload, ABadDigestDiscardsTheKeptPart)
     EXPECT_EQ(faults.RequestCount("/files/large.pat"), 2u);
     EXPECT_EQ(faults.LastHeaders("/files/large.pat").count("Range"), 0u) << "the retry starts from nothing";
     EXPECT_TRUE(ReadWholeFile(downloads / "large.pat") == large);
+}
+
+TEST_F(ResumedListDownload, AKeptPartNeedsRoomOnlyForTheRest)
+{
+    constexpr uint64_t kPart = 9 * kMiB;
+    const PartialRecord valid{big.size(), Md5(big), "", kPart};
+    PartialRecord otherFile = valid;
+    otherFile.digest = Md5(small);
+    const uint64_t whole = big.size() + small.size();
+    const struct {
+        const char* name;
+        PartialRecord record;
+        uint64_t partBytes;  // on the disk
+        uint64_t needed;
+    } cases[] = {
+        {"usable part", valid, kPart, whole - kPart},
+        {"part of another file", otherFile, kPart, whole},
+        {"record beyond the part", valid, kPart - 1, whole},
+    };
+    NginxServer nginx(server.Path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const uint64_t free : {c.needed - 1, c.needed}) {
+            std::filesystem::remove_all(downloads.Path());
+            downloads.WriteFile(PartialRecord::PartialName("big.pat"), big.substr(0, c.partBytes));
+            ASSERT_TRUE(c.record.Save(downloads.Path(), "big.pat"));
+            EventLog run;
+            auto manager = Manager(nginx.BaseUrl(), run);
+            manager->SetFreeSpaceQuery([free](const std::string&) { return std::optional<uint64_t>(free); });
+            ASSERT_TRUE(manager->Start());
+            if (free < c.needed) {
+                EXPECT_EQ(run.Wait(), ManagerInfo::kWriteFailed);
+                EXPECT_EQ(run.finalValue(), ENOSPC);
+            } else {
+                EXPECT_EQ(run.Wait(), ManagerInfo::kAllDone);
+                EXPECT_TRUE(ReadWholeFile(downloads / "big.pat") == big);
+            }
+        }
+    }
 }

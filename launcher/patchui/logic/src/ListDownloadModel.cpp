@@ -116,6 +116,7 @@ int ListDownloadModel::OnEvent(ManagerInfo info)
     case ManagerInfo::kFileData: {
         // The bar follows the file as it arrives, not only when it is done.
         currentFileBytes_ = info.total;
+        NoteKept(info);
         UpdateStagePercent();
         char text[128];
         std::snprintf(text, sizeof text, "ファイル数:%7d / %d (%3d %%)", filesFinished_, totalFiles_,
@@ -153,6 +154,7 @@ void ListDownloadModel::OnListCompared(int64_t totalBytes)
     filesFinished_ = 0;
     bytesFinished_ = 0;
     currentFileBytes_ = 0;
+    currentFileKept_ = 0;
     totalFiles_ = downloader_->GetEntryCount();
     countText_ = CheckingText(downloader_->GetCheckedCount(), totalFiles_);
     if (totalBytes_ <= 0) {
@@ -171,7 +173,9 @@ void ListDownloadModel::OnFileDone(const ManagerInfo& info)
 {
     bytesFinished_ += info.total;
     currentFileBytes_ = 0;
-    estimator_.AddDone(info.total);
+    NoteKept(info);
+    estimator_.AddDone(info.total - info.kept);
+    currentFileKept_ = 0;
     UpdateStagePercent();
     ++filesFinished_;
     if (setup_.launcherMode)
@@ -180,6 +184,15 @@ void ListDownloadModel::OnFileDone(const ManagerInfo& info)
     int systemError = 0;
     if (!installer_.Install(downloaded, systemError))
         StopWith(kListMoveFailed, systemError, downloaded);
+}
+
+// A resumed part is done without being fetched: it shortens the time left
+// but says nothing about the rate. A part thrown away (a failed check, a
+// server that sends the whole file) is to be fetched again.
+void ListDownloadModel::NoteKept(const ManagerInfo& info)
+{
+    estimator_.AddKept(info.kept - currentFileKept_);
+    currentFileKept_ = info.kept;
 }
 
 void ListDownloadModel::UpdateStagePercent()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "foundation/Crypt/MD5.h"
 #include "host/NumberedError.h"
 #include "host/TextTable.h"
+#include "http/PartialRecord.h"
 #include "patchuilogic/ListDownloadError.h"
 #include "patchuilogic/ListDownloadModel.h"
 #include "platform/HttpErrors.h"
@@ -389,4 +391,66 @@ TEST_F(ListDownload, TheStageBarFollowsAFileWhileItArrives)
     model->PressCancel();
     model.reset();
     faults.Stop();
+}
+
+TEST_F(ListDownload, AResumedPartShortensTheTimeLeftWithoutRaisingTheRate)
+{
+    constexpr size_t kMiB = 1 << 20;
+    const std::string big = testsupport::RandomBytes(12 * kMiB + 5, 12);
+    const std::string rest = big.substr(10 * kMiB);
+    const std::string second = testsupport::RandomBytes(kMiB, 13);
+    std::atomic<int64_t> now{1'700'000'000};
+
+    // The time left once the first file is in and the second has stalled
+    // half-way, with a minute passing at each tick; `part` is kept on the
+    // disk for the first file.
+    auto timeLeft = [&](const std::string& first, const std::string& part) {
+        fs::remove_all(game);
+        if (!part.empty()) {
+            Write(game + Mirev::Http::PartialRecord::PartialName("data/a.pat"), part);
+            const Mirev::Http::PartialRecord record{first.size(), Mirev::Crypt::MD5::Text(first.data(), first.size()),
+                                                    "", part.size()};
+            EXPECT_TRUE(record.Save(game, "data/a.pat"));
+        }
+        FaultServer faults;
+        faults.SetRoute("/patchlist_always.txt", {200, Line("data/a.pat", first) + Line("data/z.pat", second)});
+        faults.SetRoute("/data/a.pat", {200, first});
+        FaultServer::Behavior stalled{200, second};
+        stalled.stallMidBodyMs = 60'000;
+        faults.SetRoute("/data/z.pat", stalled);
+
+        auto model = std::make_unique<ListDownloadModel>(Setup(faults.BaseUrl(), false, "patchlist_always.txt"),
+                                                         [&] { return now.load(); });
+        EXPECT_TRUE(model->Start());
+        EXPECT_TRUE(Eventually([&] { return model->CountText() == "ファイル数:      1 / 2 ( 66 %)"; }));
+        EXPECT_TRUE(ReadWholeFile(game + "data/a") == first);
+        // The bar counts the first file whole, kept bytes included.
+        EXPECT_GE(model->StagePercent(), static_cast<int>(first.size() * 100 / (first.size() + second.size())));
+        for (int tick = 0; tick < RemainingTimeEstimator::kSamples; ++tick) {
+            now += 60;
+            model->Tick();
+        }
+        const std::string text = model->RemainingText();
+        model->PressCancel();
+        model.reset();
+        faults.Stop();
+        return text;
+    };
+
+    // A run that resumes must show the time of a run that fetches only what
+    // it fetches, and a part that is thrown away counts as fetched again.
+    const struct {
+        const char* name;
+        std::string part;
+        std::string sameAsFetching;
+    } cases[] = {
+        {"resumed", big.substr(0, 10 * kMiB), rest},
+        {"kept bytes are wrong", testsupport::RandomBytes(10 * kMiB, 14), big},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = timeLeft(big, c.part);
+        EXPECT_FALSE(shown.empty());
+        EXPECT_EQ(shown, timeLeft(c.sameAsFetching, ""));
+    }
 }

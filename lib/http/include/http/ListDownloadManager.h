@@ -49,6 +49,9 @@ struct ManagerInfo {
     int64_t size = 0;
     int64_t total = 0;
     int64_t value = 0;
+    // Events 5 to 7: the bytes of `total` that came from the disk, not the
+    // server (a resumed part, or the whole of a copy from the local source).
+    int64_t kept = 0;
 };
 
 // Downloads the files of a list one after another: fetches the list, skips
@@ -65,7 +68,8 @@ struct ManagerInfo {
 // files of runs that were killed are removed from the folders a run touches,
 // and so are kept parts of large files (see below) that no listed file owns,
 // and a run whose files do not fit on the disk ends with 12 (ENOSPC, the
-// download directory) before it fetches anything.
+// download directory) before it fetches anything; the kept part of a large
+// file (see below) needs no room again.
 //
 // A file above kResumeAbove is resumable (see HttpWriteFile): a failed
 // attempt, a cancelled or destroyed run or a killed process leaves its
@@ -153,6 +157,7 @@ private:
     bool ForwardFailure(const WriteInfo& info, int32_t httpStatusType);
     void Compare();
     void RemoveLeftovers() const;
+    int64_t MissingBytes() const;
     bool EnoughSpace(int64_t bytes);
     bool Matches(const std::map<std::string, std::string>& present, const DownloadEntry& entry) const;
     bool CopyFromLocalSource(const DownloadEntry& entry);
@@ -160,7 +165,8 @@ private:
     void ProcessQueue();
     void StartCurrent();
     void RetryCurrent();
-    void Notify(int32_t type, const std::string& name, int64_t size = 0, int64_t total = 0, int64_t value = 0);
+    void Notify(int32_t type, const std::string& name, int64_t size = 0, int64_t total = 0, int64_t value = 0,
+                int64_t kept = 0);
     void NotifyFrom(int32_t type, const WriteInfo& info);
     std::unique_ptr<HttpWriteFile> MakeWriter(const SmartPointer::SharedPtr<HttpSession>& session);
 

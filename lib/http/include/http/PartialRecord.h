@@ -21,6 +21,12 @@ struct PartialRecord {
     {
         return size == fileSize && digest == fileDigest;
     }
+    // Whether the next download of that file goes on from here, with
+    // `onDisk` bytes in the part: bytes past the record were never flushed.
+    bool Continues(uint64_t fileSize, const std::string& fileDigest, uint64_t onDisk) const
+    {
+        return SameFile(fileSize, fileDigest) && bytes < size && bytes <= onDisk;
+    }
 
     std::string Text() const;
     static std::optional<PartialRecord> Parse(const std::string& text);
@@ -29,6 +35,10 @@ struct PartialRecord {
     // name, flushed and renamed over the old one, never following a link.
     bool Save(const std::string& root, const std::string& relative) const;
     static std::optional<PartialRecord> Load(const std::string& root, const std::string& relative);
+    // The bytes the next download of root/relative takes from its part;
+    // 0 when there is no part it can go on from.
+    static uint64_t KeptBytes(const std::string& root, const std::string& relative, uint64_t fileSize,
+                              const std::string& fileDigest);
     // Removes the kept bytes and the record of root/relative.
     static void Remove(const std::string& root, const std::string& relative);
 

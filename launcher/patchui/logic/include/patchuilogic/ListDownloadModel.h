@@ -64,6 +64,7 @@ private:
     int OnEvent(Mirev::Http::ManagerInfo info);
     void OnListCompared(int64_t totalBytes);
     void OnFileDone(const Mirev::Http::ManagerInfo& info);
+    void NoteKept(const Mirev::Http::ManagerInfo& info);
     void StopWith(int kind, int64_t code, const std::string& fileName);
     void FailToStart(int kind, int64_t code, const std::string& fileName);
     void UpdateStagePercent();
@@ -87,6 +88,7 @@ private:
     int64_t totalBytes_ = 0;
     int64_t bytesFinished_ = 0;
     int64_t currentFileBytes_ = 0;  // of the file on its way
+    int64_t currentFileKept_ = 0;   // of those, taken from the disk as the estimator has it
     int stagePercent_ = 0;
     int overallPercent_ = 0;
     std::string countText_;
