@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,9 @@ namespace {
 // A crash loses at most this much of a resumable download; each record
 // costs a flush.
 constexpr uint64_t kRecordEvery = 16u << 20;
+
+// How long a destroyed download waits for the transport to let go of it.
+constexpr std::chrono::seconds kCloseWait{5};
 
 // The value of the first `name:` line of raw response headers.
 std::optional<std::string> HeaderValue(const std::string& headers, const std::string& name)
@@ -80,6 +84,11 @@ HttpWriteFile::~HttpWriteFile()
     // A request still running must not call back into a destroyed object,
     // nor go on fetching for nobody.
     Stop();
+    // The transport lets go of it a moment later; a program that exits next
+    // must not leave it half torn down. Bounded, as an owner destroyed on
+    // another request's callback thread could otherwise hold that thread up.
+    if (access_)
+        access_->WaitUntilClosed(kCloseWait);
     Abandon();
 }
 

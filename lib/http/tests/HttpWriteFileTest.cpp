@@ -166,8 +166,8 @@ TEST_F(WriteFile, DestroyingAWriterStopsItsDownload)
     // At 50 KiB/s the whole file would take well over a minute; "combined"
     // logs the body bytes sent once the connection is done with the request.
     NginxServer nginx(root.Path(), {nullptr, "limit_rate 50k; access_log " + sent + " combined;"});
-    auto writer = std::make_unique<HttpWriteFile>(Session(HttpSession::kAsynchronous), nginx.Url("files/game.dat"),
-                                                  target / "game.dat");
+    const SharedPtr<HttpSession> session = Session(HttpSession::kAsynchronous);
+    auto writer = std::make_unique<HttpWriteFile>(session, nginx.Url("files/game.dat"), target / "game.dat");
     std::promise<void> arriving;
     std::once_flag first;
     writer->SetCallback([&](WriteInfo info) {
@@ -178,6 +178,9 @@ TEST_F(WriteFile, DestroyingAWriterStopsItsDownload)
     ASSERT_TRUE(writer->Start());
     ASSERT_EQ(arriving.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
     writer.reset();
+    // Gone with its writer, not a moment later on the transport's threads:
+    // a program that exits next leaves nothing half torn down.
+    EXPECT_EQ(session->ReferenceCount(), 1);
 
     std::smatch logged;
     const std::regex statusAndBytes("\" (\\d{3}) (\\d+) ");
