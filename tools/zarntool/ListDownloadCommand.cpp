@@ -69,6 +69,7 @@ public:
         snapshot.filesDone = compared_ ? fetched_ : manager.GetCheckedCount();
         snapshot.bytesTotal = bytesTotal_;
         snapshot.bytesDone = std::min(bytesTotal_, bytesFetched_ + currentBytes_);
+        snapshot.bytesKept = std::min(snapshot.bytesDone, bytesKept_ + currentKept_);
         snapshot.file = file_;
         snapshot.counters = {{"entries", manager.GetEntryCount()},
                              {"checked", manager.GetCheckedCount()},
@@ -95,14 +96,16 @@ private:
         case ManagerInfo::kFileData:
             file_ = name;
             currentBytes_ = info.total;
+            currentKept_ = info.kept;
             break;
         case ManagerInfo::kFileDone:
             ++fetched_;
             bytesFetched_ += info.total;
-            currentBytes_ = 0;
+            bytesKept_ += info.kept;
+            currentBytes_ = currentKept_ = 0;
             break;
         case ManagerInfo::kVerificationFailed:
-            currentBytes_ = 0;
+            currentBytes_ = currentKept_ = 0;
             break;
         default:
             break;
@@ -132,6 +135,8 @@ private:
     int64_t bytesTotal_ = 0;
     int64_t bytesFetched_ = 0;
     int64_t currentBytes_ = 0;
+    int64_t bytesKept_ = 0;    // of bytesFetched_, taken from the disk
+    int64_t currentKept_ = 0;  // of currentBytes_
     int64_t fetched_ = 0;
     std::string file_;
     std::optional<int> finalKind_;

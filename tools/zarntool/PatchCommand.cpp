@@ -159,6 +159,7 @@ ProgressSnapshot Snapshot(const Vorn::PatchManager& manager)
     // The file in progress counts too, so that a large one moves the line.
     const int64_t inProgress = downloading ? static_cast<int64_t>(manager.CurrentFilesProgress()) : 0;
     snapshot.bytesDone = std::min(snapshot.bytesTotal, manager.BytesDone() + inProgress);
+    snapshot.bytesKept = downloading ? std::min(snapshot.bytesDone, manager.KeptBytes()) : 0;
     snapshot.file = manager.CurrentFileName();
     snapshot.counters = {{"entries", manager.Entries()},
                          {"processed", manager.Processed()},

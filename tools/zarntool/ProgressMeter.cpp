@@ -74,10 +74,11 @@ ProgressMeter::ProgressMeter(Clock::time_point start) : sampleTime_(start) {}
 void ProgressMeter::Update(const ProgressSnapshot& snapshot, Clock::time_point now)
 {
     // Each phase counts its own bytes, so its rate starts afresh.
-    if (snapshot.phase != current_.phase || snapshot.bytesDone < sampleBytes_) {
+    const int64_t moved = snapshot.bytesDone - snapshot.bytesKept;
+    if (snapshot.phase != current_.phase || moved < sampleBytes_) {
         current_ = snapshot;
         sampleTime_ = now;
-        sampleBytes_ = snapshot.bytesDone;
+        sampleBytes_ = moved;
         rate_ = 0;
         rateKnown_ = false;
         return;
@@ -87,14 +88,14 @@ void ProgressMeter::Update(const ProgressSnapshot& snapshot, Clock::time_point n
     if (elapsed < kShortestSample)
         return;
     const double seconds = std::chrono::duration<double>(elapsed).count();
-    const double sample = static_cast<double>(snapshot.bytesDone - sampleBytes_) / seconds;
+    const double sample = static_cast<double>(moved - sampleBytes_) / seconds;
     // The weight of a sample grows with the time it covers, so that
     // irregular snapshots smooth the same as regular ones.
     const double weight = 1.0 - std::exp(-seconds / std::chrono::duration<double>(kSmoothing).count());
     rate_ = rateKnown_ ? rate_ + weight * (sample - rate_) : sample;
     rateKnown_ = true;
     sampleTime_ = now;
-    sampleBytes_ = snapshot.bytesDone;
+    sampleBytes_ = moved;
 }
 
 std::optional<int64_t> ProgressMeter::SecondsLeft() const

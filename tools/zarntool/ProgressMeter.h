@@ -19,6 +19,9 @@ struct ProgressSnapshot {
     std::string file;  // the file being fetched, if any (UTF-8)
     // More counters for scripts, in the JSON form only.
     std::vector<std::pair<std::string, int64_t>> counters;
+    // Of bytesDone, what this run took from the disk instead of receiving it
+    // (resumed parts): done, but no part of the rate.
+    int64_t bytesKept = 0;
 };
 
 // Turns snapshots into the progress texts: the line a terminal redraws, the

@@ -158,3 +158,17 @@ TEST(ProgressMeter, DurationsAndSizes)
     EXPECT_EQ(ProgressMeter::Bytes(1536), "1.5 KiB");
     EXPECT_EQ(ProgressMeter::Bytes(3.0 * kMiB * 1024), "3.0 GiB");
 }
+
+// A resumed part counts as done at once but was not received: the line shows
+// it, the rate and the time left do not take it for speed.
+TEST(ProgressMeter, AResumedPartIsDoneButNoPartOfTheRate)
+{
+    MeterRun run;
+    run.At(0ms, Download(0, 100 * kMiB));
+    ProgressSnapshot resumed = Download(61 * kMiB, 100 * kMiB);
+    resumed.bytesKept = 60 * kMiB;
+    run.At(1000ms, resumed);
+    EXPECT_NEAR(run.meter.Rate(), 1.0 * kMiB, 1.0);
+    EXPECT_EQ(run.meter.Current().bytesDone, 61 * kMiB);
+    EXPECT_EQ(run.meter.SecondsLeft(), 39);
+}
