@@ -31,15 +31,19 @@ std::size_t AlignedBlockSize(const void* block)
     return block ? malloc_usable_size(const_cast<void*>(block)) : 0;
 }
 
-void PreferLargePages(void* block, std::size_t size)
+void PrepareForFilling(void* block, std::size_t size)
 {
-    // Only whole pages inside the block; the system rounds to its large
-    // pages itself.
+#ifdef MADV_POPULATE_WRITE
+    // Only whole pages inside the block.
     static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(page - 1);
     if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)size;
+#endif
 }
 
 }  // namespace platform

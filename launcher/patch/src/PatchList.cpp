@@ -184,8 +184,8 @@ int ParsePatchList(std::string_view text, std::vector<PatchEntry>& entries, bool
     // a text of empty lines can ask for.
     const size_t lineCount = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     entries.reserve(entries.size() + std::min(lineCount, text.size() / 8 + 1));
-    platform::PreferLargePages(entries.data() + entries.size(),
-                               (entries.capacity() - entries.size()) * sizeof(PatchEntry));
+    platform::PrepareForFilling(entries.data() + entries.size(),
+                                (entries.capacity() - entries.size()) * sizeof(PatchEntry));
     const size_t start = entries.size();
     int32_t lines = 0, gLines = 0;
     int64_t bytes = 0;

@@ -11,9 +11,9 @@ void AlignedRelease(void* block);
 // The usable size of a block from AlignedAllocate (at least what was asked).
 std::size_t AlignedBlockSize(const void* block);
 
-// A hint that a large block about to be filled is better backed by large
-// pages: far fewer page faults for the same memory. Only a hint; ignored
-// where the system has no such pages.
-void PreferLargePages(void* block, std::size_t size);
+// Makes the pages of a large block that is about to be filled whole in one
+// go, rather than one page fault at a time as it is written. Only a speed-up:
+// a system that cannot do it leaves the block as it is.
+void PrepareForFilling(void* block, std::size_t size);
 
 }  // namespace platform
