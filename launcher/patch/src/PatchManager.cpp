@@ -420,13 +420,14 @@ void PatchManager::SwitchToDownload()
     controllerState_ = kWorkersRunning;
 }
 
-uint64_t PatchManager::SpaceNeeded(const std::vector<PatchEntry>& entries, const std::vector<uint64_t>& replaced,
+uint64_t PatchManager::SpaceNeeded(const std::vector<uint64_t>& sizes, const std::vector<uint64_t>& replaced,
                                    int concurrentFiles)
 {
     uint64_t growth = 0;
     std::vector<uint64_t> overlaps;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const uint64_t size = static_cast<uint64_t>(std::max(entries[i].size, 0));
+    overlaps.reserve(sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const uint64_t size = sizes[i];
         const uint64_t old = i < replaced.size() ? replaced[i] : 0;
         growth += size > old ? size - old : 0;
         overlaps.push_back(std::min(size, old));
@@ -441,13 +442,15 @@ uint64_t PatchManager::SpaceNeeded(const std::vector<PatchEntry>& entries, const
 
 bool PatchManager::EnoughSpaceForDownloads()
 {
-    std::vector<PatchEntry> pending;
+    // Sizes only: a copy of the pending entries would double the run's
+    // largest block when everything is to be fetched.
+    std::vector<uint64_t> pending;
     std::vector<uint64_t> replaced;
     for (const PatchEntry& entry : entries_) {
         if (entry.done)
             continue;
         const auto file = platform::OpenBeneath(baseDirectory_, InstalledName(entry), platform::File::Mode::ReadExisting);
-        pending.push_back(entry);
+        pending.push_back(static_cast<uint64_t>(std::max(entry.size, 0)));
         replaced.push_back(file.IsOpen() ? file.Size().value_or(0) : 0);
     }
     const auto free = platform::FreeSpace(baseDirectory_);

@@ -150,8 +150,9 @@ private:
     // Free bytes the download phase needs at most: each file's growth over
     // the file it replaces, plus, for as many files as download at once,
     // the part of the old file that stays until its replacement is in.
-    // `replaced` holds the current size of each entry's installed file.
-    static uint64_t SpaceNeeded(const std::vector<PatchEntry>& entries, const std::vector<uint64_t>& replaced,
+    // Per pending entry, `sizes` holds its listed size and `replaced` the
+    // current size of its installed file.
+    static uint64_t SpaceNeeded(const std::vector<uint64_t>& sizes, const std::vector<uint64_t>& replaced,
                                 int concurrentFiles);
     void StartWorkers(PatchWorker::Mode mode, int count);
     void StopWorkers();
