@@ -57,30 +57,36 @@ using detail::ScopedFd;
 constexpr const char* kTemporaryInfix = ".zarn-";
 constexpr const char* kTemporarySuffix = ".tmp";
 
-// The parts of a relative path; "." and empty parts drop out. Fails with
-// EXDEV for an absolute path or a ".." part: both could leave the root.
-bool SplitRelative(const std::string& relative, std::vector<std::string>& parts)
+// Calls `take` with each part of a relative path; "." and empty parts drop
+// out. Fails with EXDEV for an absolute path or a ".." part: both could leave
+// the root.
+template <class Take>
+bool ForEachPart(std::string_view relative, Take take)
 {
-    parts.clear();
     if (!relative.empty() && relative.front() == '/') {
         detail::SetLastError(EXDEV);
         return false;
     }
-    size_t start = 0;
-    while (start <= relative.size()) {
+    for (size_t start = 0; start <= relative.size();) {
         size_t end = relative.find('/', start);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = relative.size();
-        std::string part = relative.substr(start, end - start);
+        const std::string_view part = relative.substr(start, end - start);
         if (part == "..") {
             detail::SetLastError(EXDEV);
             return false;
         }
         if (!part.empty() && part != ".")
-            parts.push_back(std::move(part));
+            take(part);
         start = end + 1;
     }
     return true;
+}
+
+bool SplitRelative(const std::string& relative, std::vector<std::string>& parts)
+{
+    parts.clear();
+    return ForEachPart(relative, [&](std::string_view part) { parts.emplace_back(part); });
 }
 
 int OpenRoot(const std::string& root)
@@ -237,30 +243,16 @@ std::optional<uint64_t> ConfinedFileSizes::RegularFileSize(const std::string& re
     // A list's files sit in a few hundred folders; more than this many open
     // at once would only crowd the descriptor table.
     constexpr size_t kMostFolders = 512;
-    // Split as SplitRelative does, into reused buffers: this runs once per
-    // file of a quick check.
-    if (!relative.empty() && relative.front() == '/') {
-        detail::SetLastError(EXDEV);
-        return std::nullopt;
-    }
+    // Split into reused buffers: this runs once per file of a quick check.
     folder_.clear();
     std::string_view leaf;
-    for (size_t start = 0; start <= relative.size();) {
-        size_t end = relative.find('/', start);
-        if (end == std::string::npos)
-            end = relative.size();
-        const std::string_view part(relative.data() + start, end - start);
-        if (part == "..") {
-            detail::SetLastError(EXDEV);
-            return std::nullopt;
-        }
-        if (!part.empty() && part != ".") {
-            if (!leaf.empty())
-                folder_.append(folder_.empty() ? "" : "/").append(leaf);
-            leaf = part;
-        }
-        start = end + 1;
-    }
+    const bool confined = ForEachPart(relative, [&](std::string_view part) {
+        if (!leaf.empty())
+            folder_.append(folder_.empty() ? "" : "/").append(leaf);
+        leaf = part;
+    });
+    if (!confined)
+        return std::nullopt;
     if (leaf.empty()) {
         detail::SetLastError(EISDIR);
         return std::nullopt;
